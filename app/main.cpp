@@ -1,0 +1,33 @@
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Fieldtally.h"
+
+namespace {
+
+// Without a display the toolkit aborts with a long story; one line says what to do instead.
+bool display_missing() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0' && std::string(platform).rfind("xcb", 0) != 0 &&
+        std::string(platform).rfind("wayland", 0) != 0) {
+        return false;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (display_missing()) {
+        std::fprintf(stderr, "Fieldtally: нет дисплея (DISPLAY не задан); запустите под X-сервером или так: xvfb-run -a %s\n",
+                     argv[0]);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    install_russian_translation(app);
+    return run_fieldtally(app, QCoreApplication::applicationDirPath().toStdString());
+}

@@ -1,0 +1,141 @@
+#include "config_loader.h"
+
+#include <algorithm>
+
+#include "integer.h"
+#include "text.h"
+
+namespace {
+
+constexpr std::size_t max_name_length = 50;
+
+bool has_ini_extension(const std::filesystem::path& path) {
+    return fold_case(path.extension().string()) == ".ini";
+}
+
+std::string raw_value(const TIniFile& ini, const std::string& section, const char* key) {
+    return ini.read_value(section, key).value_or(std::string());
+}
+
+}  // namespace
+
+std::unique_ptr<TTeam> read_team(const TIniFile& ini, const std::string& file_name,
+                                 std::vector<TLoadIssue>& skipped) {
+    const int32_t team_id = ini.read_integer("General", "id", 0);
+    if (team_id < 0 || team_id > max_team_id) {
+        skipped.push_back({file_name, "General", "id=" + raw_value(ini, "General", "id"),
+                           "номер команды вне допустимого диапазона 0..255, команда не загружена"});
+        return nullptr;
+    }
+    auto team = std::make_unique<TTeam>();
+    team->name = ini.read_string("General", "name", unnamed_team_text);
+    team->shortname = ini.read_string("General", "shortname", unnamed_team_text);
+    team->id = team_id;
+    team->score = 0;
+    for (int n = 1;; ++n) {
+        const std::string section = "Player" + std::to_string(n);
+        if (!ini.section_present(section)) {
+            break;
+        }
+        const int32_t number = ini.read_integer(section, "id", 0);
+        if (number < 0 || number > max_player_number) {
+            skipped.push_back({file_name, section, "id=" + raw_value(ini, section, "id"),
+                               "номер игрока вне допустимого диапазона 0..99, игрок не загружен"});
+            continue;
+        }
+        const auto index = static_cast<std::size_t>(number);
+        if (team->players.size() < index + 1) {
+            team->players.resize(index + 1);
+        }
+        auto player = std::make_unique<TPlayer>();
+        player->fio = utf8_prefix(ini.read_string(section, "fio", ""), max_name_length);
+        player->nick = utf8_prefix(ini.read_string(section, "nick", ""), max_name_length);
+        player->id = team_id * 100 + number;
+        player->rolecode = static_cast<uint8_t>(ini.read_integer(section, "rolecode", 0) & 0xFF);
+        team->players[index] = std::move(player);
+    }
+    return team;
+}
+
+std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& teams_dir,
+                                               std::vector<TLoadIssue>& skipped) {
+    std::vector<std::unique_ptr<TTeam>> teams;
+    std::error_code error;
+    std::vector<std::filesystem::directory_entry> entries;
+    for (std::filesystem::directory_iterator it(teams_dir, error), end; !error && it != end;
+         it.increment(error)) {
+        if (has_ini_extension(it->path())) {
+            entries.push_back(*it);
+        }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const auto& entry : entries) {
+        const std::string file_name = entry.path().filename().string();
+        std::error_code kind_error;
+        if (entry.is_directory(kind_error)) {
+            skipped.push_back({file_name, "", "", "это папка, а не файл команды"});
+            continue;
+        }
+        auto team = read_team(TIniFile::open(entry.path()), file_name, skipped);
+        if (!team) {
+            continue;
+        }
+        const auto index = static_cast<std::size_t>(team->id);
+        if (teams.size() < index + 1) {
+            teams.resize(index + 1);
+        }
+        teams[index] = std::move(team);  // a later file with the same id replaces the earlier team
+    }
+    return teams;
+}
+
+std::vector<TEvent> read_event_types(const TIniFile& ini) {
+    std::vector<TEvent> types(ini.section_names().size());
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const std::string section = "event" + std::to_string(i + 1);
+        TEvent& type = types[i];
+        type.number = static_cast<int32_t>(i + 1);
+        type.name = ini.read_string(section, "name", unknown_event_text);
+        const std::string code = ini.read_string(section, "code", "");
+        type.code = code.empty() ? std::string(" ") : utf8_prefix(code, 1);
+        type.params = split_command(ini.read_string(section, "params", "*"));
+    }
+    return types;
+}
+
+std::vector<TEventKind> read_event_kinds(const TIniFile& ini) {
+    std::vector<TEventKind> kinds;
+    kinds.reserve(ini.section_names().size());
+    for (const std::string& section : ini.section_names()) {
+        TEventKind kind;
+        kind.section = section;
+        // A repeated section name reads the first block again, as every lookup by name does.
+        for (int n = 1;; ++n) {
+            const auto value = ini.read_value(section, "kind" + std::to_string(n));
+            if (!value || value->empty()) {
+                break;
+            }
+            kind.variants.push_back(*value);
+        }
+        kind.hint = ini.read_string(section, "hint", default_hint_text);
+        kind.default_text = ini.read_string(section, "default", default_choice_text);
+        kinds.push_back(std::move(kind));
+    }
+    return kinds;
+}
+
+std::string describe_load_issues(const std::vector<TLoadIssue>& skipped) {
+    std::string text;
+    for (const TLoadIssue& issue : skipped) {
+        text += "Файл " + issue.file;
+        if (!issue.section.empty()) {
+            text += ", секция [" + issue.section + "]";
+        }
+        if (!issue.value.empty()) {
+            text += ", " + issue.value;
+        }
+        text += ": " + issue.reason + "\n";
+    }
+    return text;
+}

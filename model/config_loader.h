@@ -1,0 +1,46 @@
+// Filling the model from the configuration files: the team files of the folder "teams",
+// event_types.ini and events.ini.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ini.h"
+#include "model.h"
+
+// Something a team file held that the tables cannot take, so it was left out.
+struct TLoadIssue {
+    std::string file;     // file name inside the teams folder
+    std::string section;  // the section that held it; empty for the file as a whole
+    std::string value;    // the offending value as written
+    std::string reason;   // why it was left out, in the secretary's words
+};
+
+inline constexpr const char* unnamed_team_text = "<название не указано>";
+inline constexpr const char* unknown_event_text = "<неизвестное событие>";
+inline constexpr const char* default_hint_text = "Выберите вариант";
+inline constexpr const char* default_choice_text = "Другой вариант";
+
+// Reads every "*.ini" file of `teams_dir` in name order, so that duplicate ids resolve the same
+// way on every machine. A missing folder gives an empty table. Team ids outside 0..255 and
+// player numbers outside 0..99 never size or index a table: they are left out and reported in
+// `skipped`, as are entries that are folders.
+std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& teams_dir,
+                                               std::vector<TLoadIssue>& skipped);
+
+// One team from its file's contents (id t from [General], players from [Player1], [Player2], ...
+// up to the first absent one). Returns nullptr when the team id is out of range.
+std::unique_ptr<TTeam> read_team(const TIniFile& ini, const std::string& file_name,
+                                 std::vector<TLoadIssue>& skipped);
+
+// The event types of event_types.ini: as many as the file has sections, the i-th read from
+// section "event" + i whatever the sections are named.
+std::vector<TEvent> read_event_types(const TIniFile& ini);
+
+// The auxiliary choice lists of events.ini, one per section in file order.
+std::vector<TEventKind> read_event_kinds(const TIniFile& ini);
+
+// One line per issue, for the message shown after start-up.
+std::string describe_load_issues(const std::vector<TLoadIssue>& skipped);

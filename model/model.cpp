@@ -1,0 +1,49 @@
+#include "model.h"
+
+#include "text.h"
+
+const std::array<std::string, role_count> role_names = {"Охотник", "Загонщик", "Ловец", "Вратарь"};
+
+const std::string& display_name(const TPlayer& player) { return player.nick.empty() ? player.fio : player.nick; }
+
+std::string role_letter(int position) {
+    if (position < 0 || position >= role_count) {
+        return {};
+    }
+    return utf8_prefix(role_names[position], 1);
+}
+
+int32_t team_of_side(const TMatch& match, int side) {
+    if (side != 1 && side != 2) {
+        return -1;
+    }
+    return match.match_teams[side];
+}
+
+int side_of_control_name(const std::string& name) {
+    if (name.empty()) {
+        return 0;
+    }
+    const char last = name.back();
+    return last == '1' ? 1 : last == '2' ? 2 : 0;
+}
+
+TTeam* find_team(const TMatch& match, int32_t team_id) {
+    if (team_id < 0 || static_cast<std::size_t>(team_id) >= match.teams_table.size()) {
+        return nullptr;
+    }
+    return match.teams_table[static_cast<std::size_t>(team_id)].get();
+}
+
+TPlayer* find_player(const TMatch& match, int32_t player_id) {
+    // Division truncates towards zero, so a negative id never names a player.
+    if (player_id < 0) {
+        return nullptr;
+    }
+    const TTeam* team = find_team(match, player_id / 100);
+    const int32_t number = player_id % 100;
+    if (team == nullptr || static_cast<std::size_t>(number) >= team->players.size()) {
+        return nullptr;
+    }
+    return team->players[static_cast<std::size_t>(number)].get();
+}

@@ -1,0 +1,93 @@
+// The match data: teams and their players, event types, auxiliary choice lists,
+// the result record of a check or a choice, and the match-wide state.
+// Plain data holders only; all text is UTF-8 (the files are converted at their boundary).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TPlayer {
+    std::string fio;   // at most 50 characters
+    std::string nick;  // at most 50 characters; may be empty
+    int32_t id = 0;    // team id * 100 + player number
+    uint8_t rolecode = 0;
+    uint8_t position = 0;  // 0..3, set when a match assigns it
+    int32_t fouls = 0;
+    int32_t tech_fouls = 0;
+    int32_t goals = 0;
+    int32_t own_goals = 0;
+    uint8_t on_field = 0;  // 0 or 1
+    int32_t rating = 0;
+};
+
+struct TTeam {
+    std::string name;
+    std::string shortname;
+    int32_t id = 0;  // equal to its index in teams_table
+    std::vector<std::unique_ptr<TPlayer>> players;  // index = player number; empty entries allowed
+    int32_t score = 0;
+};
+
+struct TEvent {
+    int32_t number = 0;  // N of its section "eventN"; index in event_types + 1
+    std::string name;
+    std::string code;                 // exactly one character (UTF-8)
+    std::vector<std::string> params;  // parameter kinds in entry order
+};
+
+struct TEventKind {
+    std::string section;  // compared with a parameter kind by exact equality
+    std::string hint;
+    std::string default_text;
+    std::vector<std::string> variants;
+};
+
+struct TValue {
+    int32_t status = 0;
+    std::string text;
+};
+
+// Positions and role bits share one numbering.
+inline constexpr int role_count = 4;
+extern const std::array<std::string, role_count> role_names;
+
+// The largest team id and player number that the tables hold.
+inline constexpr int32_t max_team_id = 255;
+inline constexpr int32_t max_player_number = 99;
+
+// Everything one run keeps about the match. The window owns one instance.
+struct TMatch {
+    std::vector<std::unique_ptr<TTeam>> teams_table;  // index = team id; empty entries allowed
+    std::array<int32_t, 3> match_teams{-1, -1, -1};   // entries 1 and 2 are used; -1 = no team
+    std::vector<TEvent> event_types;
+    std::vector<TEventKind> event_kinds;
+    std::vector<std::string> param_queue;
+    std::optional<std::vector<std::string>> starting_lineup;  // absent until the first match
+    std::string last_choice;
+    uint32_t clock_accumulated = 0;
+    uint32_t clock_start_tick = 0;
+    bool clock_running = false;
+    uint32_t timeout_start_tick = 0;
+    std::vector<int32_t> team_choice_ids;
+    std::vector<int32_t> browser_team_ids;
+};
+
+// nick when it is not empty (blanks count as a nickname), otherwise fio.
+const std::string& display_name(const TPlayer& player);
+
+// The first letter of the role name of a position; empty for a position outside 0..3.
+std::string role_letter(int position);
+
+// The team of a side (1 or 2); -1 for no team or any other side.
+int32_t team_of_side(const TMatch& match, int side);
+
+// The side (1 or 2) named by the last character of a control's name; 0 when it names none.
+int side_of_control_name(const std::string& name);
+
+// Lookups that are safe for any value: nullptr where the table has no entry.
+TTeam* find_team(const TMatch& match, int32_t team_id);
+TPlayer* find_player(const TMatch& match, int32_t player_id);

@@ -1,0 +1,94 @@
+#include "text.h"
+
+#include "encoding.h"
+
+std::string trim_spaces(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::vector<std::string> split_command(std::string_view text) {
+    std::vector<std::string> tokens;
+    const std::string trimmed = trim_spaces(text);
+    if (trimmed.empty()) {
+        return tokens;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const auto space = trimmed.find(' ', start);
+        if (space == std::string::npos) {
+            tokens.push_back(trimmed.substr(start));
+            return tokens;
+        }
+        tokens.push_back(trimmed.substr(start, space - start));
+        start = space + 1;
+    }
+}
+
+namespace {
+
+// Length of the UTF-8 sequence that starts at `pos`, or 1 for a byte that starts none.
+std::size_t sequence_length(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (pos + length > text.size()) {
+        return 1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) {
+            return 1;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+std::size_t utf8_length(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += sequence_length(text, pos)) {
+        ++count;
+    }
+    return count;
+}
+
+std::string utf8_prefix(std::string_view text, std::size_t count) {
+    std::size_t pos = 0;
+    for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) {
+        pos += sequence_length(text, pos);
+    }
+    return std::string(text.substr(0, pos));
+}
+
+std::string fold_case(std::string_view text) {
+    std::string folded;
+    folded.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = sequence_length(text, pos);
+        const char32_t cp = length == 1 ? static_cast<unsigned char>(text[pos])
+                                        : decode_utf8_char(text.substr(pos, length));
+        char32_t lower = cp;
+        if (cp >= U'A' && cp <= U'Z') {
+            lower = cp + 0x20;
+        } else if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) {  // Latin-1 capitals
+            lower = cp + 0x20;
+        } else if (cp >= 0x410 && cp <= 0x42F) {  // А..Я
+            lower = cp + 0x20;
+        } else if (cp >= 0x400 && cp <= 0x40F) {  // Ѐ..Џ, Ё among them
+            lower = cp + 0x50;
+        } else if (cp == 0x490) {  // Ґ
+            lower = 0x491;
+        }
+        if (lower == cp) {
+            folded.append(text.substr(pos, length));
+        } else {
+            append_utf8(folded, lower);
+        }
+        pos += length;
+    }
+    return folded;
+}

@@ -1,0 +1,25 @@
+// Small text operations shared by the loaders, the engine and the window.
+// All text is UTF-8; "characters" are Unicode code points.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Drops leading and trailing space characters (0x20 only; tabs stay).
+std::string trim_spaces(std::string_view text);
+
+// Trims, then cuts at every single space: two spaces in a row give an empty token
+// between them. An empty trimmed text gives an empty list.
+std::vector<std::string> split_command(std::string_view text);
+
+// Number of characters in UTF-8 text (a stray byte counts as one character).
+std::size_t utf8_length(std::string_view text);
+
+// The first `count` characters of UTF-8 text.
+std::string utf8_prefix(std::string_view text, std::size_t count);
+
+// Lower-case form used to compare section and key names without regard to case,
+// Cyrillic included.
+std::string fold_case(std::string_view text);

@@ -1,0 +1,12 @@
+// Writing a file so that a failure never damages what was there: the bytes go to a
+// temporary file in the target's folder, are flushed to disk, and only then replace the target.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Returns the system's reason on failure; the target is then exactly as it was and no
+// temporary file is left behind.
+std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);

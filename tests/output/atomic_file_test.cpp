@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "atomic_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class AtomicFile : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("fieldtally-atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {})); }
+    fs::path folder_;
+};
+
+TEST_F(AtomicFile, WritesANewFileAndReplacesAnOldOneWholly) {
+    const fs::path target = folder_ / "match.fty";
+    EXPECT_EQ(write_file_atomically(target, std::string("a\r\n\0b", 5)), std::nullopt);
+    EXPECT_EQ(read_all(target), std::string("a\r\n\0b", 5));
+    EXPECT_EQ(write_file_atomically(target, "short"), std::nullopt);
+    EXPECT_EQ(read_all(target), "short");
+    EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+}
+
+TEST_F(AtomicFile, AFailureReportsTheReasonAndLeavesEverythingAsItWas) {
+    const fs::path folder_target = folder_ / "taken";
+    fs::create_directory(folder_target);
+    const auto is_folder = write_file_atomically(folder_target, "x");
+    ASSERT_TRUE(is_folder.has_value());
+    EXPECT_FALSE(is_folder->empty());
+    EXPECT_TRUE(fs::is_directory(folder_target));
+
+    const auto no_folder = write_file_atomically(folder_ / "missing" / "match.fty", "x");
+    ASSERT_TRUE(no_folder.has_value());
+    EXPECT_FALSE(no_folder->empty());
+    EXPECT_EQ(entries(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "Fieldtally.h"
+#include "Main.h"
+#include "modal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small configuration of its own for every test: two teams, three event types, one choice list.
+class TConfigFolder {
+public:
+    explicit TConfigFolder(bool with_event_types = true, bool with_events = true) {
+        path_ = fs::temp_directory_path() /
+                ("fieldtally-ui-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(path_);
+        fs::create_directories(path_ / "teams");
+        write("teams/one.ini", "[General]\nid=1\nname=\xCF\xE5\xF0\xE2\xFB\xE5\nshortname=One\n"
+                               "[Player1]\nid=1\nfio=A\nrolecode=1\n");
+        write("teams/two.ini", "[General]\nid=2\nname=Two\nshortname=Two\n[Player1]\nid=1\nfio=B\nrolecode=1\n");
+        if (with_event_types) {
+            write("event_types.ini",
+                  "[event1]\nname=\xC3\xEE\xEB\ncode=g\nparams=h\n[event2]\nname=Foul\ncode=f\nparams=* reason\n"
+                  "[event3]\nname=Timeout\ncode=t\nparams=t\n");
+        }
+        if (with_events) {
+            write("events.ini", "[reason]\nkind1=Push\n");
+        }
+    }
+    ~TConfigFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+
+private:
+    fs::path path_;
+};
+
+template <typename T = QWidget>
+T* control(QWidget& form, const char* name) {
+    return form.findChild<T*>(QString::fromLatin1(name));
+}
+
+// Where a control stands in the client area (below the menu, the status bar included).
+QRect client_rect(TMainForm& form, QWidget* widget) {
+    QWidget* client = form.centralWidget();
+    return QRect(widget->mapTo(&form, QPoint(0, 0)) - client->mapTo(&form, QPoint(0, 0)), widget->size());
+}
+
+// Lets the event loop run until the condition holds or two seconds have passed.
+template <typename TCondition>
+bool wait_until(TCondition condition) {
+    for (int step = 0; step < 200 && !condition(); ++step) {
+        QTest::qWait(10);
+    }
+    return condition();
+}
+
+void show_and_activate(QWidget& form) {
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+TEST(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
+    TConfigFolder config;
+    TMainForm form(config.path());
+    ASSERT_FALSE(form.end_requested());
+    show_and_activate(form);
+
+    EXPECT_EQ(form.windowTitle(), "Fieldtally");
+    EXPECT_EQ(form.centralWidget()->size(), QSize(874, 582));
+    EXPECT_EQ(form.centralWidget()->height() + form.statusBar()->height(), 601);
+
+    struct TPlace {
+        const char* name;
+        QRect rect;
+    };
+    const TPlace places[] = {
+        {"lbTitle1", {24, 16, 104, 24}},     {"lbTitle2", {328, 16, 104, 24}},
+        {"StringGrid1", {8, 40, 305, 313}},  {"StringGrid2", {320, 40, 305, 313}},
+        {"lbAllEvents", {8, 384, 617, 185}}, {"Panel3", {632, 64, 241, 105}},
+        {"lbEvents", {632, 208, 233, 145}},  {"lbAuxParams", {632, 384, 233, 145}},
+        {"stb", {0, 582, 874, 19}},
+        // The resize handler keeps the clocks at the right edge, the wall clock above the status bar.
+        {"Panel2", {633, 0, 241, 66}},       {"Panel1", {633, 541, 241, 41}},
+    };
+    for (const TPlace& place : places) {
+        QWidget* widget = control(form, place.name);
+        ASSERT_NE(widget, nullptr) << place.name;
+        EXPECT_EQ(client_rect(form, widget), place.rect) << place.name;
+    }
+    for (const char* name : {"Label1", "Label2", "Label3", "Label7", "GameTimeLabel", "TimeLabel", "lbShort1",
+                             "lbShort2", "lbScore1", "lbScore2"}) {
+        EXPECT_NE(control<QLabel>(form, name), nullptr) << name;
+    }
+    EXPECT_EQ(client_rect(form, control(form, "Label1")).topLeft(), QPoint(8, 360));
+    EXPECT_EQ(client_rect(form, control(form, "Label7")).topLeft(), QPoint(632, 176));
+    EXPECT_EQ(client_rect(form, control(form, "Label3")).topLeft(), QPoint(632, 368));
+    EXPECT_EQ(control<QLabel>(form, "Label3")->text(), "Допольнительные параметры");
+    EXPECT_EQ(control<QLabel>(form, "GameTimeLabel")->text(), "Время матча: 00:00");
+    EXPECT_EQ(control<QLabel>(form, "TimeLabel")->text(), "Метка времени");
+    EXPECT_EQ(control<QPushButton>(form, "btControlTime")->text(), "Запустить");
+    EXPECT_EQ(control<QPushButton>(form, "btRewindTime")->text(), "Сбросить");
+    EXPECT_EQ(control<QLabel>(form, "lbScore2")->property("tag").toInt(), 20);
+    EXPECT_EQ(control<QLabel>(form, "lbShort1")->property("tag").toInt(), 10);
+    EXPECT_EQ(form.stb_panel(0)->width(), 400);
+    EXPECT_EQ(form.stb_panel(1)->width(), 50);
+
+    auto* grid = control<QTableWidget>(form, "StringGrid1");
+    EXPECT_EQ(grid->rowCount(), 16);
+    EXPECT_EQ(grid->columnCount(), 5);
+    EXPECT_EQ(grid->horizontalHeader()->height(), 16);
+    EXPECT_EQ(grid->rowHeight(0), 16);
+    const int widths[] = {148, 25, 48, 44, 30};
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_EQ(grid->columnWidth(column), widths[column]);
+    }
+    EXPECT_EQ(grid->horizontalHeaderItem(4)->text(), "Голы");
+
+    auto* log = control<QTableWidget>(form, "lbAllEvents");
+    EXPECT_FALSE(log->isEnabled());
+    EXPECT_EQ(log->columnCount(), 4);
+    const char* headers[] = {"Время", "Описание события", "Код", "Комментарий"};
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(log->horizontalHeaderItem(column)->text(), QString::fromUtf8(headers[column]));
+    }
+
+    // The event types in file order, from a Windows-1251 file; not choosable before a match.
+    auto* events = control<QListWidget>(form, "lbEvents");
+    EXPECT_FALSE(events->isEnabled());
+    ASSERT_EQ(events->count(), 3);
+    EXPECT_EQ(events->item(0)->text(), "Гол");
+    EXPECT_EQ(events->item(2)->text(), "Timeout");
+    EXPECT_EQ(form.match().event_kinds.size(), 1u);
+    EXPECT_EQ(form.match().teams_table.size(), 3u);
+    EXPECT_EQ(form.match().teams_table[1]->name, "Первые");
+    EXPECT_EQ(form.match().match_teams[1], -1);
+    EXPECT_EQ(form.match().match_teams[2], -1);
+    EXPECT_EQ(form.save_folder().toStdString(), (config.path() / "logs").string());
+    EXPECT_TRUE(form.skipped_at_load().empty());
+}
+
+TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
+    TConfigFolder config;
+    TMainForm form(config.path());
+    struct TItem {
+        const char* name;
+        const char* caption;
+        QKeySequence keys;
+    };
+    const TItem items[] = {
+        {"N2", "Просмотреть списки команд", QKeySequence(QStringLiteral("Ctrl+T"))},
+        {"N3", "Начать новый матч", QKeySequence(QStringLiteral("Ctrl+N"))},
+        {"N8", "Сохранить протокол текущего матча", QKeySequence(QStringLiteral("Ctrl+S"))},
+        {"N5", "Выход", QKeySequence(QStringLiteral("Ctrl+X"))},
+        {"N7", "Подтверждение для удаления события", {}},
+        {"N71", "Предупреждать, когда на поле не 7 человек", {}},
+        {"N11", "Предлагать сохранить протокол сразу после пойманного снитча", {}},
+        {"N10", "Лицензионное соглашение", {}},
+    };
+    for (const TItem& item : items) {
+        auto* action = form.findChild<QAction*>(QString::fromLatin1(item.name));
+        ASSERT_NE(action, nullptr) << item.name;
+        EXPECT_EQ(action->text(), QString::fromUtf8(item.caption)) << item.name;
+        EXPECT_EQ(action->shortcut(), item.keys) << item.name;
+    }
+    QStringList menus;
+    for (QAction* menu : form.menuBar()->actions()) {
+        menus << menu->text();
+    }
+    EXPECT_EQ(menus, (QStringList{"Меню", "Настройки", "?"}));
+    QStringList first_menu;
+    for (QAction* action : control<QMenu>(form, "N1")->actions()) {
+        first_menu << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    }
+    EXPECT_EQ(first_menu, (QStringList{"N2", "N3", "N8", "-", "N5"}));
+
+    // Every start: deletes confirmed, no line-up warning, save offered after the snitch.
+    EXPECT_TRUE(form.confirm_deletes());
+    EXPECT_FALSE(form.warn_lineup_size());
+    EXPECT_TRUE(form.offer_save_on_snitch());
+    auto* n7 = form.findChild<QAction*>(QStringLiteral("N7"));
+    n7->trigger();
+    EXPECT_FALSE(form.confirm_deletes());
+    n7->trigger();
+    EXPECT_TRUE(form.confirm_deletes());
+    form.findChild<QAction*>(QStringLiteral("N71"))->trigger();
+    EXPECT_TRUE(form.warn_lineup_size());
+    form.findChild<QAction*>(QStringLiteral("N11"))->trigger();
+    EXPECT_FALSE(form.offer_save_on_snitch());
+}
+
+// Records which menu handlers the keys reached.
+class TRecordingForm : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    QStringList reached;
+
+protected:
+    void N2Click() override { reached << QStringLiteral("N2"); }
+    void N3Click() override { reached << QStringLiteral("N3"); }
+    void N8Click() override { reached << QStringLiteral("N8"); }
+};
+
+TEST(MainWindow, ShortcutsReachTheirHandlers) {
+    TConfigFolder config;
+    TRecordingForm form(config.path());
+    show_and_activate(form);
+    QTest::keyClick(&form, Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(&form, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(form.reached, (QStringList{"N2", "N3", "N8"}));
+}
+
+TEST(MainWindow, ClosingAsksAndNoKeepsTheProgramRunning) {
+    TConfigFolder config;
+    TMainForm form(config.path());
+    show_and_activate(form);
+    {
+        TModalScript script({TModalScript::press(QMessageBox::No)});
+        QTest::keyClick(&form, Qt::Key_X, Qt::ControlModifier);  // Exit in the menu
+        EXPECT_EQ(script.answered(), 1);
+        EXPECT_EQ(script.seen, QStringList{"Вы действительно хотите выйти из программы?"});
+        EXPECT_TRUE(form.isVisible());
+    }
+    {
+        // The close box and the system's close command (Alt+F4) both arrive as a close request.
+        TModalScript script({TModalScript::press(QMessageBox::No)});
+        EXPECT_FALSE(form.close());
+        EXPECT_EQ(script.answered(), 1);
+        EXPECT_TRUE(form.isVisible());
+    }
+    {
+        TModalScript script({TModalScript::press(QMessageBox::Yes)});
+        EXPECT_TRUE(form.close());
+        EXPECT_EQ(script.seen, QStringList{"Вы действительно хотите выйти из программы?"});
+        EXPECT_FALSE(form.isVisible());
+    }
+}
+
+TEST(MainWindow, AMissingEventFileIsNamedAndEndsTheProgramWithAnError) {
+    TConfigFolder config(true, false);
+    TModalScript script({TModalScript::press(QMessageBox::Ok)});
+    const int status = run_fieldtally(*qApp, config.path());
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(script.seen, QStringList{QString::fromUtf8("Не найден обязательный файл ") +
+                                       QString::fromStdString((config.path() / "events.ini").string())});
+}
+
+TEST(MainWindow, BothEventFilesMissingNamesEventTypesFirst) {
+    TConfigFolder config(false, false);
+    TModalScript script({TModalScript::press(QMessageBox::Ok), TModalScript::press(QMessageBox::Ok)});
+    TMainForm form(config.path());
+    EXPECT_TRUE(form.end_requested());
+    ASSERT_EQ(script.seen.size(), 2);
+    EXPECT_TRUE(script.seen[0].endsWith("event_types.ini"));
+    EXPECT_TRUE(script.seen[1].endsWith("events.ini"));
+    EXPECT_TRUE(form.match().event_types.empty());
+    EXPECT_EQ(control<QListWidget>(form, "lbEvents")->count(), 0);
+}
+
+TEST(MainWindow, SkippedTeamEntriesAreListedOnceAfterStartUp) {
+    TConfigFolder config;
+    config.write("teams/wrong.ini", "[General]\nid=300\n");
+    config.write("teams/two.ini", "[General]\nid=2\n[Player1]\nid=150\n[Player2]\nid=4\n");
+    TMainForm form(config.path());
+    ASSERT_EQ(form.skipped_at_load().size(), 2u);
+    TModalScript script({TModalScript::press(QMessageBox::Ok)});
+    form.report_skipped_at_load();
+    ASSERT_EQ(script.seen.size(), 1);
+    EXPECT_TRUE(script.seen[0].contains("wrong.ini, секция [General], id=300")) << script.seen[0].toStdString();
+    EXPECT_TRUE(script.seen[0].contains("two.ini, секция [Player1], id=150"));
+    ASSERT_EQ(form.match().teams_table.size(), 3u);
+    EXPECT_NE(form.match().teams_table[2]->players[4], nullptr);
+}
+
+TEST(MainWindow, TheLicenceNoticeIsAPlainMessage) {
+    TConfigFolder config;
+    TMainForm form(config.path());
+    TModalScript script({TModalScript::press(QMessageBox::Ok)});
+    form.findChild<QAction*>(QStringLiteral("N10"))->trigger();
+    ASSERT_EQ(script.answered(), 1);
+    EXPECT_FALSE(script.seen[0].isEmpty());
+    EXPECT_NE(script.seen[0], "<no such button>");
+}
+
+TEST(MainWindow, MaximisedTheClocksKeepToTheRightAndAboveTheStatusBar) {
+    TConfigFolder config;
+    TMainForm form(config.path());
+    form.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The offscreen screen is 800 pixels wide: maximised, the window takes the screen, not its own size.
+    ASSERT_TRUE(wait_until([&] { return form.isMaximized() && form.centralWidget()->width() != 874; }));
+    EXPECT_GE(form.frameGeometry().width(), form.screen()->availableGeometry().width());
+    QWidget* client = form.centralWidget();
+    const QRect wall = client_rect(form, control(form, "Panel1"));
+    const QRect match_clock = client_rect(form, control(form, "Panel2"));
+    EXPECT_EQ(wall.right() + 1, client->width());
+    EXPECT_EQ(wall.bottom() + 1, client->height());  // the status bar starts where the client ends
+    EXPECT_EQ(match_clock.right() + 1, client->width());
+    EXPECT_EQ(match_clock.top(), 0);
+    form.showNormal();
+    ASSERT_TRUE(wait_until([&] { return client->size() == QSize(874, 582); }));
+    EXPECT_EQ(client_rect(form, control(form, "Panel1")).topLeft(), QPoint(633, 541));
+}
+
+}  // namespace

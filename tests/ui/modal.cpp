@@ -1,0 +1,60 @@
+#include "modal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+
+TModalScript::TModalScript(std::vector<TStep> steps) : steps_(std::move(steps)) {
+    timer_.setInterval(5);
+    connect(&timer_, &QTimer::timeout, this, &TModalScript::poll);
+    timer_.start();
+}
+
+TModalScript::~TModalScript() {
+    timer_.stop();
+    // Nothing may stay open after the test: a dialog left waiting would hang the run.
+    for (int guard = 0; guard < 10; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            break;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+        QApplication::processEvents();
+    }
+}
+
+void TModalScript::poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == last_ || !modal->isVisible()) {
+        return;
+    }
+    if (answered_ >= static_cast<int>(steps_.size())) {
+        return;
+    }
+    last_ = modal;
+    const TStep step = steps_[static_cast<std::size_t>(answered_)];
+    ++answered_;
+    step(modal, *this);
+}
+
+TModalScript::TStep TModalScript::press(QMessageBox::StandardButton button) {
+    return [button](QWidget* modal, TModalScript& script) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            script.seen << QStringLiteral("<not a message box: %1>").arg(modal->metaObject()->className());
+            modal->close();
+            return;
+        }
+        script.seen << box->text();
+        if (QAbstractButton* target = box->button(button)) {
+            target->click();
+        } else {
+            script.seen << QStringLiteral("<no such button>");
+            box->reject();
+        }
+    };
+}

@@ -1,0 +1,13 @@
+// Starting the program: the application's look and language, the main window, the message loop.
+#pragma once
+
+#include <filesystem>
+
+class QApplication;
+
+// Russian texts for the toolkit's own buttons (Yes, No, OK, Cancel), where installed.
+void install_russian_translation(QApplication& app);
+
+// Creates the main window on the configuration in `base_dir` and runs the message loop.
+// Returns the program's exit status: non-zero when a required file was missing.
+int run_fieldtally(QApplication& app, const std::filesystem::path& base_dir);

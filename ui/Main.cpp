@@ -1,0 +1,407 @@
+#include "Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWindow>
+
+#include "ini.h"
+#include "qt_text.h"
+
+namespace {
+
+// The window's own texts.
+const char* const caption_text = "Fieldtally";
+const char* const exit_question = "Вы действительно хотите выйти из программы?";
+const char* const missing_file_message = "Не найден обязательный файл ";
+const char* const confirm_title = "Подтверждение";
+const char* const licence_title = "Лицензионное соглашение";
+const char* const licence_notice =
+    "Fieldtally распространяется свободно и бесплатно.\n\n"
+    "Вы можете пользоваться программой, копировать её и передавать другим без ограничений. "
+    "Программа предоставляется «как есть», без каких-либо гарантий: ответственность за протокол "
+    "матча несёт секретарь, который его ведёт.";
+const char* const skipped_intro = "Некоторые записи файлов команд не загружены:";
+const char* const skipped_more = "…и ещё %1 (полный список — в подробностях).";
+constexpr int skipped_shown = 20;
+
+constexpr int client_width = 874;
+constexpr int client_height = 601;
+constexpr int status_height = 19;
+
+// Faces the machine may lack fall back to one with Cyrillic letters.
+QFont face(const QStringList& families, int pixel_size, bool bold = false, bool italic = false) {
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixel_size);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+const QStringList sans_faces = {"MS Sans Serif", "DejaVu Sans", "Liberation Sans", "Sans Serif"};
+const QStringList script_faces = {"Vladimir Script", "DejaVu Serif", "Liberation Serif", "Serif"};
+const QStringList gothic_faces = {"Old English Text MT", "DejaVu Serif", "Liberation Serif", "Serif"};
+const QStringList clock_faces = {"Trebuchet MS", "DejaVu Sans", "Liberation Sans", "Sans Serif"};
+
+QLabel* make_label(QWidget* parent, const char* name, const char* text, QRect geometry) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+QTableWidget* make_player_grid(QWidget* parent, const char* name, QPoint place) {
+    static const int widths[] = {148, 25, 48, 44, 30};
+    static const char* const headers[] = {"Игрок", "№", "Амплуа", "Фолы", "Голы"};
+    auto* grid = new QTableWidget(16, 5, parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setGeometry(place.x(), place.y(), 305, 313);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setMinimumSectionSize(16);
+    grid->verticalHeader()->setDefaultSectionSize(16);
+    grid->horizontalHeader()->setFixedHeight(16);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->horizontalHeader()->setHighlightSections(false);
+    for (int column = 0; column < 5; ++column) {
+        grid->setColumnWidth(column, widths[column]);
+        grid->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(headers[column])));
+    }
+    grid->setShowGrid(true);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return grid;
+}
+
+QFrame* make_panel(QWidget* parent, const char* name, QRect geometry, QFrame::Shadow shadow) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setGeometry(geometry);
+    panel->setFrameStyle(QFrame::Panel | shadow);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(std::filesystem::path base_dir, QWidget* parent)
+    : QMainWindow(parent), base_dir_(std::move(base_dir)) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QString::fromUtf8(caption_text));
+    setFont(face(sans_faces, 11));
+    build_controls();
+    build_menu();
+    apply_fixed_size();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::build_controls() {
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    client_->setAutoFillBackground(true);
+    QPalette face_palette = client_->palette();
+    face_palette.setColor(QPalette::Window, face_palette.color(QPalette::Button));
+    client_->setPalette(face_palette);
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+
+    const QFont title_font = face(script_faces, 21, false, true);
+    lbTitle1 = make_label(client_, "lbTitle1", "Команда 1", {24, 16, 104, 24});
+    lbTitle2 = make_label(client_, "lbTitle2", "Команда 2", {328, 16, 104, 24});
+    for (QLabel* title : {lbTitle1, lbTitle2}) {
+        title->setFont(title_font);
+    }
+
+    StringGrid1 = make_player_grid(client_, "StringGrid1", {8, 40});
+    StringGrid2 = make_player_grid(client_, "StringGrid2", {320, 40});
+
+    Label1 = make_label(client_, "Label1", "Все события матча", {8, 360, 200, 20});
+    Label1->setFont(face(sans_faces, 16, true));
+
+    lbAllEvents = new QTableWidget(1, 4, client_);
+    lbAllEvents->setObjectName(QStringLiteral("lbAllEvents"));
+    lbAllEvents->setGeometry(8, 384, 617, 185);
+    lbAllEvents->verticalHeader()->hide();
+    lbAllEvents->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    lbAllEvents->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+    {
+        const int widths[] = {58, 301, 112, 166};
+        for (int column = 0; column < 4; ++column) {
+            lbAllEvents->setColumnWidth(column, widths[column]);
+        }
+    }
+    lbAllEvents->setShowGrid(true);
+    lbAllEvents->setEnabled(false);
+
+    Panel2 = make_panel(client_, "Panel2", {632, 0, 241, 66}, QFrame::Raised);
+    Label2 = make_label(Panel2, "Label2", "Время матча:", {8, 6, 112, 20});
+    GameTimeLabel = make_label(Panel2, "GameTimeLabel", "Время матча: 00:00", {120, 6, 114, 20});
+    for (QLabel* label : {Label2, GameTimeLabel}) {
+        label->setFont(face(sans_faces, 16, true));
+    }
+    btControlTime = new QPushButton(QStringLiteral("Запустить"), Panel2);
+    btControlTime->setObjectName(QStringLiteral("btControlTime"));
+    btControlTime->setGeometry(8, 34, 109, 25);
+    btRewindTime = new QPushButton(QStringLiteral("Сбросить"), Panel2);
+    btRewindTime->setObjectName(QStringLiteral("btRewindTime"));
+    btRewindTime->setGeometry(124, 34, 109, 25);
+
+    Panel3 = make_panel(client_, "Panel3", {632, 64, 241, 105}, QFrame::Raised);
+    const QFont short_font = face(script_faces, 16, false, true);
+    const QFont score_font = face(gothic_faces, 24, true);
+    lbShort1 = make_label(Panel3, "lbShort1", "Команда 1", {12, 10, 100, 24});
+    lbShort2 = make_label(Panel3, "lbShort2", "Команда 2", {128, 10, 100, 24});
+    lbScore1 = make_label(Panel3, "lbScore1", "0", {12, 48, 100, 40});
+    lbScore2 = make_label(Panel3, "lbScore2", "0", {128, 48, 100, 40});
+    for (QLabel* label : {lbShort1, lbShort2}) {
+        label->setFont(short_font);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setProperty("tag", 10);
+    }
+    for (QLabel* label : {lbScore1, lbScore2}) {
+        label->setFont(score_font);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setProperty("tag", 20);
+    }
+
+    Label7 = make_label(client_, "Label7", "Записать новое событие", {632, 176, 233, 20});
+    Label7->setFont(face(sans_faces, 16));
+
+    lbEvents = new QListWidget(client_);
+    lbEvents->setObjectName(QStringLiteral("lbEvents"));
+    lbEvents->setGeometry(632, 208, 233, 145);
+    lbEvents->setFont(face(sans_faces, 16));
+    lbEvents->setUniformItemSizes(true);
+    lbEvents->setEnabled(false);
+
+    Label3 = make_label(client_, "Label3", "Допольнительные параметры", {632, 368, 233, 14});
+
+    lbAuxParams = new QListWidget(client_);
+    lbAuxParams->setObjectName(QStringLiteral("lbAuxParams"));
+    lbAuxParams->setGeometry(632, 384, 233, 145);
+    lbAuxParams->setUniformItemSizes(true);
+
+    Panel1 = make_panel(client_, "Panel1", {632, 536, 241, 41}, QFrame::Sunken);
+    TimeLabel = make_label(Panel1, "TimeLabel", "Метка времени", {1, 1, 239, 39});
+    TimeLabel->setFont(face(clock_faces, 21, true));
+    TimeLabel->setAlignment(Qt::AlignCenter);
+
+    stb = new QStatusBar(this);
+    stb->setObjectName(QStringLiteral("stb"));
+    stb->setSizeGripEnabled(false);
+    stb->setFixedHeight(status_height);
+    const int panel_widths[] = {400, 50};
+    for (int index = 0; index < 2; ++index) {
+        stb_panels_[index] = new QLabel(stb);
+        stb_panels_[index]->setObjectName(QStringLiteral("stbPanel%1").arg(index));
+        stb_panels_[index]->setFixedWidth(panel_widths[index]);
+        stb_panels_[index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        stb->addWidget(stb_panels_[index]);
+    }
+    setStatusBar(stb);
+
+    // The clocks' handler arrives with the clock itself; the timer is already part of the window.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+}
+
+void TMainForm::build_menu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto add_action = [this](QMenu* menu, const char* name, const char* text, const QKeySequence& keys) {
+        auto* action = menu->addAction(QString::fromUtf8(text));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);  // shortcuts work while the menu is closed
+        return action;
+    };
+    auto add_setting = [this](QMenu* menu, const char* name, const char* text, bool on) {
+        auto* action = menu->addAction(QString::fromUtf8(text));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);  // each click reverses the mark
+        action->setChecked(on);
+        return action;
+    };
+
+    N1 = bar->addMenu(QStringLiteral("Меню"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = add_action(N1, "N2", "Просмотреть списки команд", QKeySequence(Qt::CTRL | Qt::Key_T));
+    N3 = add_action(N1, "N3", "Начать новый матч", QKeySequence(Qt::CTRL | Qt::Key_N));
+    N8 = add_action(N1, "N8", "Сохранить протокол текущего матча", QKeySequence(Qt::CTRL | Qt::Key_S));
+    N4 = N1->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+    N5 = add_action(N1, "N5", "Выход", QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(N2, &QAction::triggered, this, &TMainForm::N2Click);
+    connect(N3, &QAction::triggered, this, &TMainForm::N3Click);
+    connect(N8, &QAction::triggered, this, &TMainForm::N8Click);
+    connect(N5, &QAction::triggered, this, &TMainForm::N5Click);
+
+    N6 = bar->addMenu(QStringLiteral("Настройки"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N7 = add_setting(N6, "N7", "Подтверждение для удаления события", true);
+    N71 = add_setting(N6, "N71", "Предупреждать, когда на поле не 7 человек", false);
+    N11 = add_setting(N6, "N11", "Предлагать сохранить протокол сразу после пойманного снитча", true);
+
+    N9 = bar->addMenu(QStringLiteral("?"));
+    N9->setObjectName(QStringLiteral("N9"));
+    N10 = add_action(N9, "N10", "Лицензионное соглашение", QKeySequence());
+    connect(N10, &QAction::triggered, this, &TMainForm::N10Click);
+}
+
+void TMainForm::apply_fixed_size() {
+    // The client area is fixed; the secretary cannot drag the border (maximising is still allowed).
+    const QSize size(client_width, client_height - status_height + menuBar()->sizeHint().height());
+    setFixedSize(size.width(), size.height() + status_height);
+}
+
+void TMainForm::FormCreate() {
+    std::vector<TLoadIssue> skipped;
+    match_.teams_table = load_teams(base_dir_ / "teams", skipped);
+    skipped_at_load_ = std::move(skipped);
+    match_.clock_accumulated = 0;
+    match_.clock_start_tick = 0;
+    load_event_config();
+    match_.match_teams = {-1, -1, -1};
+    const char* const headers[] = {"Время", "Описание события", "Код", "Комментарий"};
+    for (int column = 0; column < 4; ++column) {
+        lbAllEvents->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(headers[column])));
+    }
+    save_folder_ = to_qstring((base_dir_ / "logs").string());
+    match_.param_queue.clear();
+}
+
+TIniFile TMainForm::open_required_ini(const std::filesystem::path& path) {
+    TIniFile ini = TIniFile::open(path);
+    if (!ini.exists()) {
+        QMessageBox::information(this, QString::fromUtf8(caption_text),
+                                 QString::fromUtf8(missing_file_message) + to_qstring(path.string()));
+        end_requested_ = true;
+    }
+    return ini;
+}
+
+void TMainForm::load_event_config() {
+    match_.event_types = read_event_types(open_required_ini(base_dir_ / "event_types.ini"));
+    match_.event_kinds = read_event_kinds(open_required_ini(base_dir_ / "events.ini"));
+    lbEvents->clear();
+    for (const TEvent& type : match_.event_types) {
+        auto* item = new QListWidgetItem(to_qstring(type.name), lbEvents);
+        item->setSizeHint(QSize(0, 20));
+    }
+}
+
+void TMainForm::report_skipped_at_load() {
+    if (skipped_at_load_.empty()) {
+        return;
+    }
+    QStringList lines;
+    for (const TLoadIssue& issue : skipped_at_load_) {
+        lines << to_qstring(describe_load_issues({issue})).trimmed();
+    }
+    QString text = QString::fromUtf8(skipped_intro) + "\n\n" + lines.mid(0, skipped_shown).join('\n');
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(caption_text), QString(), QMessageBox::Ok, this);
+    if (lines.size() > skipped_shown) {
+        text += "\n" + QString::fromUtf8(skipped_more).arg(lines.size() - skipped_shown);
+        box.setDetailedText(lines.join('\n'));
+    }
+    box.setText(text);
+    box.exec();
+}
+
+bool TMainForm::confirm_deletes() const { return N7->isChecked(); }
+bool TMainForm::warn_lineup_size() const { return N71->isChecked(); }
+bool TMainForm::offer_save_on_snitch() const { return N11->isChecked(); }
+
+QLabel* TMainForm::stb_panel(int index) const { return index == 0 || index == 1 ? stb_panels_[index] : nullptr; }
+
+bool TMainForm::FormClose() {
+    const auto answer =
+        QMessageBox::question(this, QString::fromUtf8(confirm_title), QString::fromUtf8(exit_question),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer != QMessageBox::No;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (FormClose()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TMainForm::FormResize() {
+    const int width = client_->width();
+    const int height = client_->height() + stb->height();
+    Panel1->move(width - Panel1->width(), height - Panel1->height() - stb->height());
+    Panel2->move(width - Panel2->width(), Panel2->y());
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        FormResize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            // The fixed size would hold the window at its normal size; let it take the screen.
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            // The platform may have refused to grow it while the size was fixed; the window handle
+            // takes the new geometry without dropping the maximised state the way the widget's would.
+            QWindow* window = windowHandle();
+            const QScreen* screen = this->screen();
+            if (window != nullptr && screen != nullptr) {
+                window->setGeometry(windowState() & Qt::WindowFullScreen ? screen->geometry()
+                                                                         : screen->availableGeometry());
+            }
+        } else {
+            apply_fixed_size();
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!centred_ && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        centred_ = true;
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+}
+
+void TMainForm::N5Click() { close(); }
+
+void TMainForm::N2Click() {}
+
+void TMainForm::N3Click() {}
+
+void TMainForm::N8Click() {}
+
+void TMainForm::N10Click() {
+    QMessageBox::information(this, QString::fromUtf8(licence_title), QString::fromUtf8(licence_notice));
+}

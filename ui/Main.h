@@ -1,0 +1,119 @@
+// The main window: the frame every part of a match is kept in.
+#pragma once
+
+#include <QMainWindow>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config_loader.h"
+#include "model.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+class QTimer;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `base_dir` is the folder the configuration is read from (the executable's own folder
+    // in the program). The configuration is loaded here, before the window is shown.
+    explicit TMainForm(std::filesystem::path base_dir, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // True when start-up found a required file missing: the program must end, unasked.
+    bool end_requested() const { return end_requested_; }
+
+    // Team files or players left out while loading; shown once after start-up.
+    const std::vector<TLoadIssue>& skipped_at_load() const { return skipped_at_load_; }
+    void report_skipped_at_load();
+
+    TMatch& match() { return match_; }
+    const std::filesystem::path& base_dir() const { return base_dir_; }
+    QString save_folder() const { return save_folder_; }
+
+    // The settings, read at the moment they are needed.
+    bool confirm_deletes() const;      // N7
+    bool warn_lineup_size() const;     // N71
+    bool offer_save_on_snitch() const; // N11
+
+    // The text of a status bar panel (0: prompts and notices, 1: rejected commands).
+    QLabel* stb_panel(int index) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected slots:
+    virtual void N2Click();  // team browser
+    virtual void N3Click();  // new match
+    virtual void N8Click();  // save the protocol
+    void N5Click();
+    void N10Click();
+
+private:
+    void build_controls();
+    void build_menu();
+    void FormCreate();
+    void FormResize();
+    bool FormClose();
+    void load_event_config();
+    TIniFile open_required_ini(const std::filesystem::path& path);
+    void apply_fixed_size();
+
+    std::filesystem::path base_dir_;
+    TMatch match_;
+    std::vector<TLoadIssue> skipped_at_load_;
+    bool end_requested_ = false;
+    bool centred_ = false;
+    QString save_folder_;
+
+    QWidget* client_ = nullptr;
+    QLabel* lbTitle1 = nullptr;
+    QLabel* lbTitle2 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QTableWidget* StringGrid2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QTableWidget* lbAllEvents = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* GameTimeLabel = nullptr;
+    QPushButton* btControlTime = nullptr;
+    QPushButton* btRewindTime = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* lbShort1 = nullptr;
+    QLabel* lbShort2 = nullptr;
+    QLabel* lbScore1 = nullptr;
+    QLabel* lbScore2 = nullptr;
+    QLabel* Label7 = nullptr;
+    QListWidget* lbEvents = nullptr;
+    QLabel* Label3 = nullptr;
+    QListWidget* lbAuxParams = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* TimeLabel = nullptr;
+    QStatusBar* stb = nullptr;
+    QLabel* stb_panels_[2] = {nullptr, nullptr};
+    QTimer* Timer1 = nullptr;
+
+    QMenu* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N8 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* N5 = nullptr;
+    QMenu* N6 = nullptr;
+    QAction* N7 = nullptr;
+    QAction* N71 = nullptr;
+    QAction* N11 = nullptr;
+    QMenu* N9 = nullptr;
+    QAction* N10 = nullptr;
+};
