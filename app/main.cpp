@@ -23,8 +23,10 @@ bool display_missing() {
 
 int main(int argc, char* argv[]) {
     if (display_missing()) {
-        std::fprintf(stderr, "Fieldtally: нет дисплея (DISPLAY не задан); запустите под X-сервером или так: xvfb-run -a %s\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "Fieldtally: нет дисплея (DISPLAY не задан); запустите под X-сервером или так: xvfb-run -a %s\n",
+            argv[0]);
         return 2;
     }
     QApplication app(argc, argv);

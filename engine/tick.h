@@ -12,4 +12,6 @@ using TTickSource = std::function<uint32_t()>;
 uint32_t steady_tick();
 
 // Milliseconds from `start` to `now`, across a wrap of the counter.
-constexpr uint32_t ticks_between(uint32_t start, uint32_t now) { return now - start; }
+constexpr uint32_t ticks_between(uint32_t start, uint32_t now) {
+    return now - start;
+}

@@ -19,11 +19,14 @@ std::string_view trim_blanks(std::string_view text) {
 }
 
 // A NUL ends the name or value it stands in.
-std::string_view cut_at_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+std::string_view cut_at_nul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
 
 std::string clean_value(std::string_view raw) {
     std::string_view value = trim_blanks(cut_at_nul(raw));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.front() == value.back()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.front() == value.back()) {
         value = value.substr(1, value.size() - 2);
     }
     if (value.size() > TIniFile::max_value_length) {  // only then can it hold too many characters

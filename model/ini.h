@@ -47,6 +47,6 @@ private:
 
     bool exists_ = false;
     std::vector<std::string> section_names_;
-    std::vector<TBlock> blocks_;                               // in file order
+    std::vector<TBlock> blocks_;                                // in file order
     std::unordered_map<std::string, std::size_t> first_block_;  // folded name -> first block
 };

@@ -4,7 +4,9 @@
 
 const std::array<std::string, role_count> role_names = {"Охотник", "Загонщик", "Ловец", "Вратарь"};
 
-const std::string& display_name(const TPlayer& player) { return player.nick.empty() ? player.fio : player.nick; }
+const std::string& display_name(const TPlayer& player) {
+    return player.nick.empty() ? player.fio : player.nick;
+}
 
 std::string role_letter(int position) {
     if (position < 0 || position >= role_count) {

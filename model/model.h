@@ -27,7 +27,7 @@ struct TPlayer {
 struct TTeam {
     std::string name;
     std::string shortname;
-    int32_t id = 0;  // equal to its index in teams_table
+    int32_t id = 0;                                 // equal to its index in teams_table
     std::vector<std::unique_ptr<TPlayer>> players;  // index = player number; empty entries allowed
     int32_t score = 0;
 };

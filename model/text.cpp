@@ -34,7 +34,11 @@ namespace {
 // Length of the UTF-8 sequence that starts at `pos`, or 1 for a byte that starts none.
 std::size_t sequence_length(std::string_view text, std::size_t pos) {
     const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 1;
     if (pos + length > text.size()) {
         return 1;
     }
@@ -69,8 +73,8 @@ std::string fold_case(std::string_view text) {
     folded.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t length = sequence_length(text, pos);
-        const char32_t cp = length == 1 ? static_cast<unsigned char>(text[pos])
-                                        : decode_utf8_char(text.substr(pos, length));
+        const char32_t cp =
+            length == 1 ? static_cast<unsigned char>(text[pos]) : decode_utf8_char(text.substr(pos, length));
         char32_t lower = cp;
         if (cp >= U'A' && cp <= U'Z') {
             lower = cp + 0x20;

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string system_reason(int error) { return std::strerror(error); }
+std::string system_reason(int error) {
+    return std::strerror(error);
+}
 
 std::string temporary_name(const std::filesystem::path& target) {
     std::random_device seed;
@@ -19,7 +21,8 @@ std::string temporary_name(const std::filesystem::path& target) {
 
 }  // namespace
 
-std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+std::optional<std::string> write_file_atomically(const std::filesystem::path& target,
+                                                 std::string_view bytes) {
     std::error_code error;
     if (std::filesystem::is_directory(target, error)) {
         return system_reason(EISDIR);

@@ -50,10 +50,11 @@ QFont face(const QStringList& families, int pixel_size, bool bold = false, bool 
     return font;
 }
 
-const QStringList sans_faces = {"MS Sans Serif", "DejaVu Sans", "Liberation Sans", "Sans Serif"};
-const QStringList script_faces = {"Vladimir Script", "DejaVu Serif", "Liberation Serif", "Serif"};
-const QStringList gothic_faces = {"Old English Text MT", "DejaVu Serif", "Liberation Serif", "Serif"};
-const QStringList clock_faces = {"Trebuchet MS", "DejaVu Sans", "Liberation Sans", "Sans Serif"};
+// Liberation keeps the metrics of the common Windows faces, so captions fit where they were laid out.
+const QStringList sans_faces = {"MS Sans Serif", "Liberation Sans", "DejaVu Sans", "Sans Serif"};
+const QStringList script_faces = {"Vladimir Script", "Liberation Serif", "DejaVu Serif", "Serif"};
+const QStringList gothic_faces = {"Old English Text MT", "Liberation Serif", "DejaVu Serif", "Serif"};
+const QStringList clock_faces = {"Trebuchet MS", "Liberation Sans", "DejaVu Sans", "Sans Serif"};
 
 QLabel* make_label(QWidget* parent, const char* name, const char* text, QRect geometry) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -138,6 +139,8 @@ void TMainForm::build_controls() {
     lbAllEvents->setObjectName(QStringLiteral("lbAllEvents"));
     lbAllEvents->setGeometry(8, 384, 617, 185);
     lbAllEvents->verticalHeader()->hide();
+    lbAllEvents->verticalHeader()->setMinimumSectionSize(16);
+    lbAllEvents->verticalHeader()->setDefaultSectionSize(20);
     lbAllEvents->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     lbAllEvents->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
     {
@@ -282,7 +285,8 @@ void TMainForm::FormCreate() {
     match_.match_teams = {-1, -1, -1};
     const char* const headers[] = {"Время", "Описание события", "Код", "Комментарий"};
     for (int column = 0; column < 4; ++column) {
-        lbAllEvents->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(headers[column])));
+        lbAllEvents->setHorizontalHeaderItem(column,
+                                             new QTableWidgetItem(QString::fromUtf8(headers[column])));
     }
     save_folder_ = to_qstring((base_dir_ / "logs").string());
     match_.param_queue.clear();
@@ -317,7 +321,8 @@ void TMainForm::report_skipped_at_load() {
         lines << to_qstring(describe_load_issues({issue})).trimmed();
     }
     QString text = QString::fromUtf8(skipped_intro) + "\n\n" + lines.mid(0, skipped_shown).join('\n');
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(caption_text), QString(), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(caption_text), QString(), QMessageBox::Ok,
+                    this);
     if (lines.size() > skipped_shown) {
         text += "\n" + QString::fromUtf8(skipped_more).arg(lines.size() - skipped_shown);
         box.setDetailedText(lines.join('\n'));
@@ -326,11 +331,19 @@ void TMainForm::report_skipped_at_load() {
     box.exec();
 }
 
-bool TMainForm::confirm_deletes() const { return N7->isChecked(); }
-bool TMainForm::warn_lineup_size() const { return N71->isChecked(); }
-bool TMainForm::offer_save_on_snitch() const { return N11->isChecked(); }
+bool TMainForm::confirm_deletes() const {
+    return N7->isChecked();
+}
+bool TMainForm::warn_lineup_size() const {
+    return N71->isChecked();
+}
+bool TMainForm::offer_save_on_snitch() const {
+    return N11->isChecked();
+}
 
-QLabel* TMainForm::stb_panel(int index) const { return index == 0 || index == 1 ? stb_panels_[index] : nullptr; }
+QLabel* TMainForm::stb_panel(int index) const {
+    return index == 0 || index == 1 ? stb_panels_[index] : nullptr;
+}
 
 bool TMainForm::FormClose() {
     const auto answer =
@@ -394,7 +407,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
-void TMainForm::N5Click() { close(); }
+void TMainForm::N5Click() {
+    close();
+}
 
 void TMainForm::N2Click() {}
 

@@ -40,9 +40,9 @@ public:
     QString save_folder() const { return save_folder_; }
 
     // The settings, read at the moment they are needed.
-    bool confirm_deletes() const;      // N7
-    bool warn_lineup_size() const;     // N71
-    bool offer_save_on_snitch() const; // N11
+    bool confirm_deletes() const;       // N7
+    bool warn_lineup_size() const;      // N71
+    bool offer_save_on_snitch() const;  // N11
 
     // The text of a status bar panel (0: prompts and notices, 1: rejected commands).
     QLabel* stb_panel(int index) const;

@@ -4,5 +4,9 @@
 #include <QString>
 #include <string>
 
-inline QString to_qstring(const std::string& text) { return QString::fromStdString(text); }
-inline std::string to_std_string(const QString& text) { return text.toStdString(); }
+inline QString to_qstring(const std::string& text) {
+    return QString::fromStdString(text);
+}
+inline std::string to_std_string(const QString& text) {
+    return text.toStdString();
+}

@@ -141,7 +141,7 @@ TEST(LoadTeams, EdgeCasesOfTeamFiles) {
     EXPECT_EQ(teams[0]->players[0]->rolecode, 300 & 0xFF);
     EXPECT_EQ(teams[0]->players[0]->id, 0);
 
-    EXPECT_EQ(teams[7]->name, "Вторая");  // name order: the later file replaces the earlier team
+    EXPECT_EQ(teams[7]->name, "Вторая");     // name order: the later file replaces the earlier team
     EXPECT_TRUE(teams[8]->players.empty());  // [Player1] without keys ends the list
 }
 
@@ -151,7 +151,8 @@ TEST(LoadTeams, NamesAreCutToFiftyCharactersNotBytes) {
     for (int i = 0; i < 60; ++i) {
         long_name += "\xC6";  // Ж in Windows-1251
     }
-    folder.write("t.ini", "[General]\nid=1\n[Player1]\nid=1\nfio=" + long_name + "\nnick=" + long_name + "\n");
+    folder.write("t.ini",
+                 "[General]\nid=1\n[Player1]\nid=1\nfio=" + long_name + "\nnick=" + long_name + "\n");
     std::vector<TLoadIssue> skipped;
     const auto teams = load_teams(folder.path(), skipped);
     std::string expected;
@@ -214,13 +215,13 @@ TEST(EventConfig, TypesComeFromSectionsEventOneToN) {
 }
 
 TEST(EventConfig, SectionsWithOtherNamesGiveDefaultTypes) {
-    const auto types = read_event_types(
-        TIniFile::from_bytes("[goal]\nname=Гол\n[foul]\n[event3]\nname=never read\n[event2]\ncode=\nparams=\n"));
+    const auto types = read_event_types(TIniFile::from_bytes(
+        "[goal]\nname=Гол\n[foul]\n[event3]\nname=never read\n[event2]\ncode=\nparams=\n"));
     ASSERT_EQ(types.size(), 4u);
     EXPECT_EQ(types[0].name, "<неизвестное событие>");
     EXPECT_EQ(types[0].code, " ");
     EXPECT_EQ(types[0].params, (std::vector<std::string>{"*"}));
-    EXPECT_EQ(types[1].code, " ");        // empty counts as the default
+    EXPECT_EQ(types[1].code, " ");         // empty counts as the default
     EXPECT_TRUE(types[1].params.empty());  // present and empty: no parameters
     EXPECT_EQ(types[2].name, "never read");
     EXPECT_EQ(types[3].name, "<неизвестное событие>");

@@ -22,12 +22,17 @@ TEST(Encoding, Windows1251RoundTripsEveryByte) {
 TEST(Encoding, KnownLettersOfTheCodePage) {
     EXPECT_EQ(cp1251_to_utf8("\xCF\xF0\xE8\xE2\xE5\xF2"), "Привет");
     EXPECT_EQ(cp1251_to_utf8("\xA8\xB8\xB9\x96\x88"), "Ёё№–€");
-    EXPECT_EQ(utf8_to_cp1251("Ёжик №5"), "\xA8\xE6\xE8\xEA \xB9" "5");
+    EXPECT_EQ(utf8_to_cp1251("Ёжик №5"),
+              "\xA8\xE6\xE8\xEA \xB9"
+              "5");
 }
 
 TEST(Encoding, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     std::size_t replaced = 0;
-    EXPECT_EQ(utf8_to_cp1251("a\xE2\x98\x83" "b中", &replaced), "a?b?");  // snowman and a CJK character
+    EXPECT_EQ(utf8_to_cp1251("a\xE2\x98\x83"
+                             "b中",
+                             &replaced),
+              "a?b?");  // snowman and a CJK character
     EXPECT_EQ(replaced, 2u);
     EXPECT_EQ(utf8_to_cp1251("x\xFFy", &replaced), "x?y");  // a stray byte
     EXPECT_EQ(replaced, 1u);

@@ -16,7 +16,9 @@ struct TIniCase {
     std::optional<std::string> value;
 };
 
-std::string bytes(const char* text, std::size_t size) { return std::string(text, size); }
+std::string bytes(const char* text, std::size_t size) {
+    return std::string(text, size);
+}
 
 class IniRules : public testing::TestWithParam<TIniCase> {};
 
@@ -52,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "команда", "имя", "x"},
         TIniCase{"Cyrillic names ignore case (UTF-8)", "[Ёлка]\nКЛЮЧ=x", "ёлка", "ключ", "x"},
         TIniCase{"the first of a repeated key wins", "[S]\nK=1\nK=2", "S", "K", "1"},
-        TIniCase{"only the first block of a repeated section counts", "[S]\n[S]\nK=1", "S", "K", std::nullopt},
+        TIniCase{"only the first block of a repeated section counts", "[S]\n[S]\nK=1", "S", "K",
+                 std::nullopt},
         TIniCase{"a later block adds nothing", "[S]\nK=1\n[T]\n[s]\nL=2", "S", "L", std::nullopt},
         TIniCase{"double quotes dropped", "[S]\nK=\"abc\"", "S", "K", "abc"},
         TIniCase{"single quotes dropped", "[S]\nK='a b'", "S", "K", "a b"},
@@ -64,9 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         TIniCase{"present and empty is not absent", "[S]\nK=", "S", "K", ""},
         TIniCase{"long values are cut to 2047 characters", "[S]\nK=" + long_value, "S", "K",
                  std::string(2047, 'v')},
-        TIniCase{"the cut counts characters (1251)", "[S]\nK=" + std::string(2100, '\xC6'), "S", "K", [] {
+        TIniCase{"the cut counts characters (1251)", "[S]\nK=" + std::string(2100, '\xC6'), "S", "K",
+                 [] {
                      std::string s;
-                     for (int i = 0; i < 2047; ++i) s += "Ж";
+                     for (int i = 0; i < 2047; ++i)
+                         s += "Ж";
                      return s;
                  }()},
         TIniCase{"the cut comes after the quotes", "[S]\nK=\"" + long_value + "\"", "S", "K",
@@ -97,7 +102,8 @@ TEST(IniFile, ListsEveryHeaderInFileOrderButNotTheEmptyName) {
 }
 
 TEST(IniFile, ASectionIsPresentOnlyWhenItsFirstBlockHoldsAKey) {
-    const TIniFile ini = TIniFile::from_bytes("[Player1]\nid=1\n[Player2]\n[Player2]\nid=2\n[Player3]\nnokey\n");
+    const TIniFile ini =
+        TIniFile::from_bytes("[Player1]\nid=1\n[Player2]\n[Player2]\nid=2\n[Player3]\nnokey\n");
     EXPECT_TRUE(ini.section_present("player1"));
     EXPECT_FALSE(ini.section_present("Player2"));
     EXPECT_FALSE(ini.section_present("Player3"));

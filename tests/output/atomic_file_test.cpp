@@ -20,12 +20,15 @@ class AtomicFile : public testing::Test {
 protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
-                  ("fieldtally-atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("fieldtally-atomic-" +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
-    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {})); }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
+    }
     fs::path folder_;
 };
 

@@ -26,16 +26,20 @@ namespace {
 class TConfigFolder {
 public:
     explicit TConfigFolder(bool with_event_types = true, bool with_events = true) {
-        path_ = fs::temp_directory_path() /
-                ("fieldtally-ui-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        path_ =
+            fs::temp_directory_path() /
+            ("fieldtally-ui-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(path_);
         fs::create_directories(path_ / "teams");
-        write("teams/one.ini", "[General]\nid=1\nname=\xCF\xE5\xF0\xE2\xFB\xE5\nshortname=One\n"
-                               "[Player1]\nid=1\nfio=A\nrolecode=1\n");
-        write("teams/two.ini", "[General]\nid=2\nname=Two\nshortname=Two\n[Player1]\nid=1\nfio=B\nrolecode=1\n");
+        write("teams/one.ini",
+              "[General]\nid=1\nname=\xCF\xE5\xF0\xE2\xFB\xE5\nshortname=One\n"
+              "[Player1]\nid=1\nfio=A\nrolecode=1\n");
+        write("teams/two.ini",
+              "[General]\nid=2\nname=Two\nshortname=Two\n[Player1]\nid=1\nfio=B\nrolecode=1\n");
         if (with_event_types) {
             write("event_types.ini",
-                  "[event1]\nname=\xC3\xEE\xEB\ncode=g\nparams=h\n[event2]\nname=Foul\ncode=f\nparams=* reason\n"
+                  "[event1]\nname=\xC3\xEE\xEB\ncode=g\nparams=h\n[event2]\nname=Foul\ncode=f\nparams=* "
+                  "reason\n"
                   "[event3]\nname=Timeout\ncode=t\nparams=t\n");
         }
         if (with_events) {
@@ -93,13 +97,18 @@ TEST(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
         QRect rect;
     };
     const TPlace places[] = {
-        {"lbTitle1", {24, 16, 104, 24}},     {"lbTitle2", {328, 16, 104, 24}},
-        {"StringGrid1", {8, 40, 305, 313}},  {"StringGrid2", {320, 40, 305, 313}},
-        {"lbAllEvents", {8, 384, 617, 185}}, {"Panel3", {632, 64, 241, 105}},
-        {"lbEvents", {632, 208, 233, 145}},  {"lbAuxParams", {632, 384, 233, 145}},
+        {"lbTitle1", {24, 16, 104, 24}},
+        {"lbTitle2", {328, 16, 104, 24}},
+        {"StringGrid1", {8, 40, 305, 313}},
+        {"StringGrid2", {320, 40, 305, 313}},
+        {"lbAllEvents", {8, 384, 617, 185}},
+        {"Panel3", {632, 64, 241, 105}},
+        {"lbEvents", {632, 208, 233, 145}},
+        {"lbAuxParams", {632, 384, 233, 145}},
         {"stb", {0, 582, 874, 19}},
         // The resize handler keeps the clocks at the right edge, the wall clock above the status bar.
-        {"Panel2", {633, 0, 241, 66}},       {"Panel1", {633, 541, 241, 41}},
+        {"Panel2", {633, 0, 241, 66}},
+        {"Panel1", {633, 541, 241, 41}},
     };
     for (const TPlace& place : places) {
         QWidget* widget = control(form, place.name);
@@ -285,7 +294,8 @@ TEST(MainWindow, SkippedTeamEntriesAreListedOnceAfterStartUp) {
     TModalScript script({TModalScript::press(QMessageBox::Ok)});
     form.report_skipped_at_load();
     ASSERT_EQ(script.seen.size(), 1);
-    EXPECT_TRUE(script.seen[0].contains("wrong.ini, секция [General], id=300")) << script.seen[0].toStdString();
+    EXPECT_TRUE(script.seen[0].contains("wrong.ini, секция [General], id=300"))
+        << script.seen[0].toStdString();
     EXPECT_TRUE(script.seen[0].contains("two.ini, секция [Player1], id=150"));
     ASSERT_EQ(form.match().teams_table.size(), 3u);
     EXPECT_NE(form.match().teams_table[2]->players[4], nullptr);

@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Builds Fieldtally (installing what is missing) and starts it on the bundled sample league.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+exec "$build/bin/fieldtally"

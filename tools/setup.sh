@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs what the build needs when it is missing, then configures and builds Fieldtally.
+# Sourced by run.sh and test.sh; safe to run again and fast when nothing changed.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build"
+
+packages=(
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-translations-l10n
+    libxlsxwriter-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-dejavu-core fonts-liberation2
+    xvfb xauth
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    if [ "$(id -u)" -eq 0 ]; then
+        as_root=()
+    elif command -v sudo >/dev/null; then
+        as_root=(sudo)
+    else
+        echo "Fieldtally needs these Debian packages, and installing them needs root: ${missing[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# CI builds treat warnings as errors.
+werror=OFF
+if [ "${CI:-}" = "true" ]; then
+    werror=ON
+fi
+if [ ! -f "$build/build.ninja" ] || ! grep -q "^FIELDTALLY_WERROR:BOOL=$werror\$" "$build/CMakeCache.txt" 2>/dev/null; then
+    cmake -S "$root" -B "$build" -G Ninja -DFIELDTALLY_WERROR="$werror" >/dev/null
+fi
+cmake --build "$build"
