@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds Fieldtally (installing what is missing) and starts it on the bundled sample league.
 set -euo pipefail
+build_target=fieldtally
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 exec "$build/bin/fieldtally"

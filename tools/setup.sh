@@ -44,4 +44,4 @@ fi
 if [ ! -f "$build/build.ninja" ] || ! grep -q "^FIELDTALLY_WERROR:BOOL=$werror\$" "$build/CMakeCache.txt" 2>/dev/null; then
     cmake -S "$root" -B "$build" -G Ninja -DFIELDTALLY_WERROR="$werror" >/dev/null
 fi
-cmake --build "$build"
+cmake --build "$build" ${build_target:+--target "$build_target"}
