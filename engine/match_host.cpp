@@ -1,0 +1,3 @@
+#include "match_host.h"
+
+TMatchHost::~TMatchHost() = default;

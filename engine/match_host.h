@@ -1,0 +1,30 @@
+// What applying an event needs of the window around the engine. The engine opens nothing
+// itself; the main window implements this, and tests use a scripted fake.
+#pragma once
+
+#include <string>
+
+class TMatchHost {
+public:
+    virtual ~TMatchHost();
+
+    // A rejected command's message, in the status bar panel kept for it.
+    virtual void show_rejection(const std::string& message) = 0;
+    // A player has reached a foul limit: a plain message with an OK button.
+    virtual void warn_removal(const std::string& message) = 0;
+    // "Do the referees confirm the snitch catch?" True only for Yes.
+    virtual bool referees_confirm_snitch() = 0;
+    // The match clock's start/stop button: starts a stopped clock, stops a running one.
+    virtual void toggle_clock() = 0;
+    // The timeout dialog for the event in log row `row`, shown modally.
+    virtual void run_timeout(int row) = 0;
+    // Whether the setting to offer the protocol save right after a caught snitch is on.
+    virtual bool offer_save_after_snitch() = 0;
+    // The protocol save command.
+    virtual void save_protocol() = 0;
+    // Removes one row of the event log, the rows below moving up.
+    virtual void remove_log_row(int row) = 0;
+    // Redraw the player tables, then the score board.
+    virtual void refresh_team_grids() = 0;
+    virtual void refresh_score_labels() = 0;
+};
