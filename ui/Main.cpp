@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -12,12 +13,19 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTime>
 #include <QTimer>
 #include <QWindow>
 
+#include "EventLogModel.h"
+#include "PlayerGridDelegate.h"
 #include "ini.h"
+#include "match_clock.h"
 #include "qt_text.h"
+#include "tables.h"
 
 namespace {
 
@@ -32,6 +40,10 @@ const char* const licence_notice =
     "Вы можете пользоваться программой, копировать её и передавать другим без ограничений. "
     "Программа предоставляется «как есть», без каких-либо гарантий: ответственность за протокол "
     "матча несёт секретарь, который его ведёт.";
+const char* const clock_start_caption = "Запустить";
+const char* const clock_stop_caption = "Остановить";
+const char* const clock_reset_question = "Вы действительно хотите обнулить время матча?";
+const char* const warning_title = "Предупреждение";
 const char* const skipped_intro = "Некоторые записи файлов команд не загружены:";
 const char* const skipped_more = "…и ещё %1 (полный список — в подробностях).";
 constexpr int skipped_shown = 20;
@@ -65,8 +77,7 @@ QLabel* make_label(QWidget* parent, const char* name, const char* text, QRect ge
 
 QTableWidget* make_player_grid(QWidget* parent, const char* name, QPoint place) {
     static const int widths[] = {148, 25, 48, 44, 30};
-    static const char* const headers[] = {"Игрок", "№", "Амплуа", "Фолы", "Голы"};
-    auto* grid = new QTableWidget(16, 5, parent);
+    auto* grid = new QTableWidget(player_table_data_rows, player_table_columns, parent);
     grid->setObjectName(QString::fromLatin1(name));
     grid->setGeometry(place.x(), place.y(), 305, 313);
     grid->verticalHeader()->hide();
@@ -78,7 +89,7 @@ QTableWidget* make_player_grid(QWidget* parent, const char* name, QPoint place) 
     grid->horizontalHeader()->setHighlightSections(false);
     for (int column = 0; column < 5; ++column) {
         grid->setColumnWidth(column, widths[column]);
-        grid->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(headers[column])));
+        grid->setHorizontalHeaderItem(column, new QTableWidgetItem(to_qstring(player_table_headers[column])));
     }
     grid->setShowGrid(true);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -131,25 +142,32 @@ void TMainForm::build_controls() {
 
     StringGrid1 = make_player_grid(client_, "StringGrid1", {8, 40});
     StringGrid2 = make_player_grid(client_, "StringGrid2", {320, 40});
+    StringGrid1->setItemDelegate(new TPlayerGridDelegate(match_, 1, StringGrid1));
+    StringGrid2->setItemDelegate(new TPlayerGridDelegate(match_, 2, StringGrid2));
 
     Label1 = make_label(client_, "Label1", "Все события матча", {8, 360, 200, 20});
     Label1->setFont(face(sans_faces, 16, true));
 
-    lbAllEvents = new QTableWidget(1, 4, client_);
+    log_model_ = new TEventLogModel(this);
+    lbAllEvents = new QTableView(client_);
     lbAllEvents->setObjectName(QStringLiteral("lbAllEvents"));
+    lbAllEvents->setModel(log_model_);
     lbAllEvents->setGeometry(8, 384, 617, 185);
     lbAllEvents->verticalHeader()->hide();
     lbAllEvents->verticalHeader()->setMinimumSectionSize(16);
     lbAllEvents->verticalHeader()->setDefaultSectionSize(20);
     lbAllEvents->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     lbAllEvents->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbAllEvents->horizontalHeader()->setHighlightSections(false);
     {
         const int widths[] = {58, 301, 112, 166};
-        for (int column = 0; column < 4; ++column) {
+        for (int column = 0; column < log_columns; ++column) {
             lbAllEvents->setColumnWidth(column, widths[column]);
         }
     }
     lbAllEvents->setShowGrid(true);
+    lbAllEvents->setSelectionBehavior(QAbstractItemView::SelectItems);
+    lbAllEvents->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lbAllEvents->setEnabled(false);
 
     Panel2 = make_panel(client_, "Panel2", {632, 0, 241, 66}, QFrame::Raised);
@@ -164,6 +182,14 @@ void TMainForm::build_controls() {
     btRewindTime = new QPushButton(QStringLiteral("Сбросить"), Panel2);
     btRewindTime->setObjectName(QStringLiteral("btRewindTime"));
     btRewindTime->setGeometry(124, 34, 109, 25);
+    btRewindTime->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    for (QPushButton* button : {btControlTime, btRewindTime}) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    connect(btControlTime, &QPushButton::clicked, this, &TMainForm::btControlTimeClick);
+    connect(btRewindTime, &QPushButton::clicked, this, &TMainForm::btRewindTimeClick);
+    GameTimeLabel->setAutoFillBackground(true);
 
     Panel3 = make_panel(client_, "Panel3", {632, 64, 241, 105}, QFrame::Raised);
     const QFont short_font = face(script_faces, 16, false, true);
@@ -219,10 +245,12 @@ void TMainForm::build_controls() {
     }
     setStatusBar(stb);
 
-    // The clocks' handler arrives with the clock itself; the timer is already part of the window.
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    Timer1->start();
+    show_clock_button();
 }
 
 void TMainForm::build_menu() {
@@ -283,11 +311,7 @@ void TMainForm::FormCreate() {
     match_.clock_start_tick = 0;
     load_event_config();
     match_.match_teams = {-1, -1, -1};
-    const char* const headers[] = {"Время", "Описание события", "Код", "Комментарий"};
-    for (int column = 0; column < 4; ++column) {
-        lbAllEvents->setHorizontalHeaderItem(column,
-                                             new QTableWidgetItem(QString::fromUtf8(headers[column])));
-    }
+    log_model_->set_header({"Время", "Описание события", "Код", "Комментарий"});
     save_folder_ = to_qstring((base_dir_ / "logs").string());
     match_.param_queue.clear();
 }
@@ -403,6 +427,131 @@ void TMainForm::showEvent(QShowEvent* event) {
             QRect frame = frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
             move(frame.topLeft());
+        }
+    }
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    // While the clock runs its button is the window's cancel button: an Esc that no control
+    // took stops it. A stopped clock is never started by Esc.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && clock_button_stops_) {
+        btControlTime->click();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TMainForm::show_clock_button() {
+    btControlTime->setText(QString::fromUtf8(clock_button_stops_ ? clock_stop_caption : clock_start_caption));
+    btControlTime->setIcon(
+        style()->standardIcon(clock_button_stops_ ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+}
+
+void TMainForm::Timer1Timer() {
+    const QTime now = QTime::currentTime();
+    TimeLabel->setText(to_qstring(wall_clock_text(now.hour(), now.minute(), now.second())));
+    GameTimeLabel->setText(to_qstring(format_match_time(match_time(match_, tick_()))));
+}
+
+void TMainForm::btControlTimeClick() {
+    QPalette palette = GameTimeLabel->palette();
+    if (!clock_button_stops_) {
+        clock_button_stops_ = true;
+        start_clock(match_, tick_());
+        palette.setColor(QPalette::Window, this->palette().color(QPalette::Button));
+    } else {
+        clock_button_stops_ = false;
+        stop_clock(match_, tick_());
+        palette.setColor(QPalette::Window, QColor(0, 0, 255));
+    }
+    GameTimeLabel->setPalette(palette);
+    show_clock_button();
+}
+
+namespace {
+
+// Tells a box closed from its title bar apart from one answered with Esc (which presses No).
+class TTitleCloseWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool closed_from_title = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            closed_from_title = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void TMainForm::btRewindTimeClick() {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(warning_title),
+                    QString::fromUtf8(clock_reset_question), QMessageBox::Yes | QMessageBox::No, this);
+    box.setEscapeButton(QMessageBox::No);
+    TTitleCloseWatcher watcher;
+    box.installEventFilter(&watcher);
+    box.exec();
+    // Anything but No resets, closing the box from its title bar included.
+    if (watcher.closed_from_title || box.clickedButton() != box.button(QMessageBox::No)) {
+        reset_clock(match_, tick_());
+    }
+}
+
+void TMainForm::remove_log_row(int row) {
+    log_model_->remove_log_row(row);
+}
+
+void TMainForm::fill_team_grid(const TTeam* team, QTableWidget* grid) {
+    const std::vector<TPlayerRow> rows = player_table_rows(team);
+    // Sixteen rows fit the table; a larger team gets more rows so that nobody is hidden.
+    grid->setRowCount(std::max<int>(player_table_data_rows, static_cast<int>(rows.size())));
+    for (int column = 0; column < player_table_columns; ++column) {
+        grid->horizontalHeaderItem(column)->setText(to_qstring(player_table_headers[column]));
+    }
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        for (int column = 0; column < player_table_columns; ++column) {
+            const QString text = static_cast<std::size_t>(row) < rows.size()
+                                     ? to_qstring(rows[static_cast<std::size_t>(row)].cells[column])
+                                     : QString();
+            if (QTableWidgetItem* item = grid->item(row, column)) {
+                item->setText(text);
+            } else {
+                grid->setItem(row, column, new QTableWidgetItem(text));
+            }
+        }
+    }
+    grid->setCurrentCell(0, std::max(0, grid->currentColumn()));
+}
+
+void TMainForm::refresh_team_grids() {
+    fill_team_grid(find_team(match_, team_of_side(match_, 1)), StringGrid1);
+    fill_team_grid(find_team(match_, team_of_side(match_, 2)), StringGrid2);
+    // Following the last event must not commit a pending edit of the log.
+    log_edit_.log_autoselect = true;
+    if (const auto last = log_model_->log().last_event_row()) {
+        const QModelIndex current = lbAllEvents->currentIndex();
+        const int column = current.isValid() ? current.column() : 0;
+        lbAllEvents->setCurrentIndex(log_model_->index(TEventLogModel::view_row(*last), column));
+    }
+    log_edit_.log_autoselect = false;
+}
+
+void TMainForm::refresh_score_labels() {
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const int tag = label->property("tag").toInt();
+        if (tag == 20) {
+            const int side = side_of_control_name(to_std_string(label->objectName()));
+            if (const auto text = score_label_text(match_, side)) {
+                label->setText(to_qstring(*text));
+            }
+        }
+        if (tag >= 10) {
+            label->resize(100, label->height());
+            label->setAlignment(Qt::AlignHCenter | (label->alignment() & Qt::AlignVertical_Mask));
         }
     }
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "config_loader.h"
+#include "event_log.h"
 #include "model.h"
+#include "tick.h"
 
 class QAction;
 class QFrame;
@@ -16,8 +18,10 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class QTableView;
 class QTableWidget;
 class QTimer;
+class TEventLogModel;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -47,8 +51,28 @@ public:
     // The text of a status bar panel (0: prompts and notices, 1: rejected commands).
     QLabel* stb_panel(int index) const;
 
+    // The millisecond tick the match clock counts in; tests inject their own.
+    void set_tick_source(TTickSource source) { tick_ = std::move(source); }
+
+    // The event log, the only store of the recorded events.
+    TEventLogModel& log_model() { return *log_model_; }
+    TLogEditState& log_edit() { return log_edit_; }
+    void remove_log_row(int row);
+
+    // Redraw the player tables (the log's selection then follows the last event) and the score board.
+    void fill_team_grid(const TTeam* team, QTableWidget* grid);
+    void refresh_team_grids();
+    void refresh_score_labels();
+
+    // The match clock: the timer's tick, start/stop as a toggle, reset after a question.
+    void Timer1Timer();
+    void btControlTimeClick();
+    void btRewindTimeClick();
+    bool clock_button_stops() const { return clock_button_stops_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +93,7 @@ private:
     void load_event_config();
     TIniFile open_required_ini(const std::filesystem::path& path);
     void apply_fixed_size();
+    void show_clock_button();
 
     std::filesystem::path base_dir_;
     TMatch match_;
@@ -76,6 +101,11 @@ private:
     bool end_requested_ = false;
     bool centred_ = false;
     QString save_folder_;
+    TTickSource tick_ = steady_tick;
+    bool clock_button_stops_ =
+        false;  // the start/stop button's kind: false "ignore" (start), true "no" (stop)
+    TEventLogModel* log_model_ = nullptr;
+    TLogEditState log_edit_;
 
     QWidget* client_ = nullptr;
     QLabel* lbTitle1 = nullptr;
@@ -83,7 +113,7 @@ private:
     QTableWidget* StringGrid1 = nullptr;
     QTableWidget* StringGrid2 = nullptr;
     QLabel* Label1 = nullptr;
-    QTableWidget* lbAllEvents = nullptr;
+    QTableView* lbAllEvents = nullptr;
     QFrame* Panel2 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* GameTimeLabel = nullptr;

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
@@ -17,70 +18,11 @@
 #include "Fieldtally.h"
 #include "Main.h"
 #include "modal.h"
+#include "window_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A small configuration of its own for every test: two teams, three event types, one choice list.
-class TConfigFolder {
-public:
-    explicit TConfigFolder(bool with_event_types = true, bool with_events = true) {
-        path_ =
-            fs::temp_directory_path() /
-            ("fieldtally-ui-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(path_);
-        fs::create_directories(path_ / "teams");
-        write("teams/one.ini",
-              "[General]\nid=1\nname=\xCF\xE5\xF0\xE2\xFB\xE5\nshortname=One\n"
-              "[Player1]\nid=1\nfio=A\nrolecode=1\n");
-        write("teams/two.ini",
-              "[General]\nid=2\nname=Two\nshortname=Two\n[Player1]\nid=1\nfio=B\nrolecode=1\n");
-        if (with_event_types) {
-            write("event_types.ini",
-                  "[event1]\nname=\xC3\xEE\xEB\ncode=g\nparams=h\n[event2]\nname=Foul\ncode=f\nparams=* "
-                  "reason\n"
-                  "[event3]\nname=Timeout\ncode=t\nparams=t\n");
-        }
-        if (with_events) {
-            write("events.ini", "[reason]\nkind1=Push\n");
-        }
-    }
-    ~TConfigFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-
-private:
-    fs::path path_;
-};
-
-template <typename T = QWidget>
-T* control(QWidget& form, const char* name) {
-    return form.findChild<T*>(QString::fromLatin1(name));
-}
-
-// Where a control stands in the client area (below the menu, the status bar included).
-QRect client_rect(TMainForm& form, QWidget* widget) {
-    QWidget* client = form.centralWidget();
-    return QRect(widget->mapTo(&form, QPoint(0, 0)) - client->mapTo(&form, QPoint(0, 0)), widget->size());
-}
-
-// Lets the event loop run until the condition holds or two seconds have passed.
-template <typename TCondition>
-bool wait_until(TCondition condition) {
-    for (int step = 0; step < 200 && !condition(); ++step) {
-        QTest::qWait(10);
-    }
-    return condition();
-}
-
-void show_and_activate(QWidget& form) {
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-}
 
 TEST(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
     TConfigFolder config;
@@ -143,12 +85,16 @@ TEST(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
     }
     EXPECT_EQ(grid->horizontalHeaderItem(4)->text(), "Голы");
 
-    auto* log = control<QTableWidget>(form, "lbAllEvents");
+    auto* log = control<QTableView>(form, "lbAllEvents");
     EXPECT_FALSE(log->isEnabled());
-    EXPECT_EQ(log->columnCount(), 4);
+    ASSERT_EQ(log->model()->columnCount(), 4);
+    EXPECT_EQ(log->model()->rowCount(), 1);  // the trailing row below the header
     const char* headers[] = {"Время", "Описание события", "Код", "Комментарий"};
+    const int log_widths[] = {58, 301, 112, 166};
     for (int column = 0; column < 4; ++column) {
-        EXPECT_EQ(log->horizontalHeaderItem(column)->text(), QString::fromUtf8(headers[column]));
+        EXPECT_EQ(log->model()->headerData(column, Qt::Horizontal).toString(),
+                  QString::fromUtf8(headers[column]));
+        EXPECT_EQ(log->columnWidth(column), log_widths[column]);
     }
 
     // The event types in file order, from a Windows-1251 file; not choosable before a match.

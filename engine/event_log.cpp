@@ -1,0 +1,45 @@
+#include "event_log.h"
+
+namespace {
+const std::string empty_cell;
+}
+
+TEventLog::TEventLog() : rows_(2) {}
+
+const std::string& TEventLog::cell(int row, int column) const {
+    if (row < 0 || row >= row_count() || column < 0 || column >= log_columns) {
+        return empty_cell;
+    }
+    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+void TEventLog::set_cell(int row, int column, std::string text) {
+    if (row < 0 || row >= row_count() || column < 0 || column >= log_columns) {
+        return;
+    }
+    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(text);
+}
+
+void TEventLog::set_header(const TRow& header) {
+    rows_[0] = header;
+}
+
+void TEventLog::append_row() {
+    rows_.emplace_back();
+}
+
+bool TEventLog::remove_log_row(int row) {
+    // The header and the only trailing row stay: the layout needs both.
+    if (row < 1 || row >= row_count() || row_count() <= 2) {
+        return false;
+    }
+    rows_.erase(rows_.begin() + row);
+    return true;
+}
+
+std::optional<int> TEventLog::last_event_row() const {
+    if (row_count() <= 2) {
+        return std::nullopt;
+    }
+    return row_count() - 2;
+}

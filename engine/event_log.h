@@ -1,0 +1,57 @@
+// The event log: the only store of the recorded events. Row 0 is the header, rows 1..R-2 the
+// events oldest first (R-2 the last event row), row R-1 the trailing row kept empty for the
+// next event. Cells: time, description, command, comment.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr int log_time_column = 0;
+inline constexpr int log_description_column = 1;
+inline constexpr int log_code_column = 2;
+inline constexpr int log_comment_column = 3;
+inline constexpr int log_columns = 4;
+
+class TEventLog {
+public:
+    using TRow = std::array<std::string, log_columns>;
+
+    TEventLog();
+
+    int row_count() const { return static_cast<int>(rows_.size()); }
+    // Out-of-range cells read as empty and ignore writes.
+    const std::string& cell(int row, int column) const;
+    void set_cell(int row, int column, std::string text);
+
+    // The header, written once when the window is created.
+    void set_header(const TRow& header);
+
+    // A new empty trailing row; the former trailing row becomes the last event row.
+    void append_row();
+    // Every row below `row` moves up by one. The header and out-of-range rows are never removed.
+    bool remove_log_row(int row);
+
+    // The row just above the trailing row, when there is at least one event row.
+    std::optional<int> last_event_row() const;
+    int trailing_row() const { return row_count() - 1; }
+
+private:
+    std::vector<TRow> rows_;
+};
+
+// What the hand editing of the log keeps between the grid's notifications.
+struct TLogEditState {
+    std::string edit_old_code;    // a code cell's text when the editor loaded it
+    std::string edit_new_code;    // the latest text typed into a code cell
+    int edit_row = 0;             // the row of the code cell the editor loaded last
+    bool edit_watch = false;      // changes in the editor are being watched
+    bool edit_begun = false;      // an edit has begun since the selection last moved or Esc
+    bool log_autoselect = false;  // the table refresh is moving the selection
+
+    void discard_pending_edit() {
+        edit_old_code.clear();
+        edit_new_code.clear();
+    }
+};

@@ -1,0 +1,35 @@
+// The event log's rows as the grid sees them: a thin table model over TEventLog.
+// Log row 0 (the header) is the view's horizontal header; log row r is view row r - 1.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include "event_log.h"
+
+class TEventLogModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit TEventLogModel(QObject* parent = nullptr);
+
+    const TEventLog& log() const { return log_; }
+
+    // Row operations in log rows, telling the view as they go.
+    void set_header(const TEventLog::TRow& header);
+    void set_cell(int row, int column, const std::string& text);
+    void append_row();
+    bool remove_log_row(int row);
+
+    static int view_row(int log_row) { return log_row - 1; }
+    static int log_row(int view_row) { return view_row + 1; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    TEventLog log_;
+};
