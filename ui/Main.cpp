@@ -21,11 +21,16 @@
 #include <QWindow>
 
 #include "EventLogModel.h"
+#include "MenuUnit.h"
 #include "PlayerGridDelegate.h"
+#include "StartTeamsUnit.h"
+#include "TeamSelectUnit.h"
+#include "Teams.h"
 #include "ini.h"
 #include "match_clock.h"
 #include "qt_text.h"
 #include "tables.h"
+#include "ui_common.h"
 
 namespace {
 
@@ -44,6 +49,10 @@ const char* const clock_start_caption = "Запустить";
 const char* const clock_stop_caption = "Остановить";
 const char* const clock_reset_question = "Вы действительно хотите обнулить время матча?";
 const char* const warning_title = "Предупреждение";
+const char* const position_question_1 = "Игрок ";
+const char* const position_question_2 = " из команды ";
+const char* const position_question_3 = " имеет ";
+const char* const position_question_4 = " амплуа. На какой позиции он(а) играет в этом матче?";
 const char* const skipped_intro = "Некоторые записи файлов команд не загружены:";
 const char* const skipped_more = "…и ещё %1 (полный список — в подробностях).";
 constexpr int skipped_shown = 20;
@@ -51,29 +60,6 @@ constexpr int skipped_shown = 20;
 constexpr int client_width = 874;
 constexpr int client_height = 601;
 constexpr int status_height = 19;
-
-// Faces the machine may lack fall back to one with Cyrillic letters.
-QFont face(const QStringList& families, int pixel_size, bool bold = false, bool italic = false) {
-    QFont font;
-    font.setFamilies(families);
-    font.setPixelSize(pixel_size);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
-
-// Liberation keeps the metrics of the common Windows faces, so captions fit where they were laid out.
-const QStringList sans_faces = {"MS Sans Serif", "Liberation Sans", "DejaVu Sans", "Sans Serif"};
-const QStringList script_faces = {"Vladimir Script", "Liberation Serif", "DejaVu Serif", "Serif"};
-const QStringList gothic_faces = {"Old English Text MT", "Liberation Serif", "DejaVu Serif", "Serif"};
-const QStringList clock_faces = {"Trebuchet MS", "Liberation Sans", "DejaVu Sans", "Sans Serif"};
-
-QLabel* make_label(QWidget* parent, const char* name, const char* text, QRect geometry) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(geometry);
-    return label;
-}
 
 QTableWidget* make_player_grid(QWidget* parent, const char* name, QPoint place) {
     static const int widths[] = {148, 25, 48, 44, 30};
@@ -114,7 +100,7 @@ TMainForm::TMainForm(std::filesystem::path base_dir, QWidget* parent)
     : QMainWindow(parent), base_dir_(std::move(base_dir)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromUtf8(caption_text));
-    setFont(face(sans_faces, 11));
+    setFont(form_font());
     build_controls();
     build_menu();
     apply_fixed_size();
@@ -560,9 +546,91 @@ void TMainForm::N5Click() {
     close();
 }
 
-void TMainForm::N2Click() {}
+void TMainForm::N2Click() {
+    TTeamsForm browser(this, match_);
+    browser.exec();
+}
 
-void TMainForm::N3Click() {}
+void TMainForm::set_title(QLabel* title, const TTeam& team) {
+    // The title may grow to the width of its table; a longer name is shortened visibly.
+    const int room = 296;
+    const QString text = to_qstring(team.name + " (" + std::to_string(team.id) + ")");
+    title->setText(title->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    title->setToolTip(text);
+    title->resize(std::min(room, title->sizeHint().width()), title->height());
+}
+
+void TMainForm::N3Click() {
+    // Abandoning the team selection must not end the match in progress: its teams, positions
+    // and line-ups come back as they were.
+    const auto previous_teams = match_.match_teams;
+    match_.match_teams = {-1, -1, -1};
+    {
+        TTeamSelectForm selection(this, match_);
+        selection.exec();
+    }
+    const TTeam* first = find_team(match_, match_.match_teams[1]);
+    const TTeam* second = find_team(match_, match_.match_teams[2]);
+    if (first == nullptr || second == nullptr) {
+        match_.match_teams = previous_teams;
+        return;
+    }
+    set_title(lbTitle1, *first);
+    set_title(lbTitle2, *second);
+    lbShort1->setText(to_qstring(first->shortname));
+    lbShort2->setText(to_qstring(second->shortname));
+    refresh_score_labels();
+    choose_positions(first->id);
+    choose_positions(second->id);
+    {
+        TStartForm lineups(this, match_, warn_lineup_size());
+        lineups.exec();
+    }
+    refresh_team_grids();
+    lbEvents->setEnabled(true);
+    std::vector<std::string> lineup;
+    for (const TTeam* team : {first, second}) {
+        for (const auto& player : team->players) {
+            if (player && player->on_field == 1) {
+                lineup.push_back(std::to_string(player->id));
+            }
+        }
+    }
+    match_.starting_lineup = std::move(lineup);
+    lbAllEvents->setEnabled(true);
+}
+
+void TMainForm::choose_positions(int32_t team_id) {
+    TTeam* team = find_team(match_, team_id);
+    if (team == nullptr) {
+        return;
+    }
+    for (const auto& player : team->players) {
+        if (!player) {
+            continue;
+        }
+        std::vector<std::string> names;
+        int single_role = 0;  // a player without any role bit plays as a chaser
+        for (int role = 0; role < role_count; ++role) {
+            if (player->rolecode & (1 << role)) {
+                names.push_back(role_names[role]);
+                single_role = role;
+            }
+        }
+        if (names.size() < 2) {
+            player->position = static_cast<uint8_t>(single_role);
+            continue;
+        }
+        const std::string question = position_question_1 + display_name(*player) + position_question_2 +
+                                     "\"" + team->name + "\"" + position_question_3 +
+                                     std::to_string(names.size()) + position_question_4;
+        TValue answer{0, names.front()};
+        choose_from_list(this, match_.last_choice, question, names, answer);
+        match_.last_choice = answer.text;
+        const auto found = std::find(role_names.begin(), role_names.end(), answer.text);
+        player->position = static_cast<uint8_t>(found != role_names.end() ? found - role_names.begin() : 0);
+    }
+}
 
 void TMainForm::N8Click() {}
 

@@ -64,6 +64,9 @@ public:
     void refresh_team_grids();
     void refresh_score_labels();
 
+    // Fixes the position every player of a team plays in this match, asking where he has several roles.
+    void choose_positions(int32_t team_id);
+
     // The match clock: the timer's tick, start/stop as a toggle, reset after a question.
     void Timer1Timer();
     void btControlTimeClick();
@@ -93,6 +96,7 @@ private:
     void load_event_config();
     TIniFile open_required_ini(const std::filesystem::path& path);
     void apply_fixed_size();
+    void set_title(QLabel* title, const TTeam& team);
     void show_clock_button();
 
     std::filesystem::path base_dir_;

@@ -38,7 +38,15 @@ void TModalScript::poll() {
     last_ = modal;
     const TStep step = steps_[static_cast<std::size_t>(answered_)];
     ++answered_;
-    step(modal, *this);
+    // Run the step from a timer of its own: a step that opens another modal dialog blocks
+    // in its event loop, and the polling timer must keep firing meanwhile (a timer never
+    // fires again while its own slot is still running).
+    QPointer<QWidget> target = modal;
+    QTimer::singleShot(0, this, [this, step, target] {
+        if (target) {
+            step(target, *this);
+        }
+    });
 }
 
 TModalScript::TStep TModalScript::press(QMessageBox::StandardButton button) {

@@ -14,6 +14,11 @@
 
 namespace fs = std::filesystem;
 
+// Readable failure messages for Qt's texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 // A small configuration of its own for every test: two teams, three event types, one choice list.
 class TConfigFolder {
 public:

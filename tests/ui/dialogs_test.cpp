@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "EventLogModel.h"
+#include "MenuUnit.h"
+#include "StartTeamsUnit.h"
+#include "TeamSelectUnit.h"
+#include "Teams.h"
+#include "TimeoutUnit.h"
+#include "modal.h"
+#include "window_fixture.h"
+
+namespace {
+
+using TStep = TModalScript::TStep;
+
+// Types text one character at a time, as the keyboard would deliver Cyrillic letters.
+void type_text(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::KeyAction::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+QRect item_rect(QListWidget* list, int row) {
+    return list->visualItemRect(list->item(row));
+}
+
+// ---- the choice dialog ----
+
+struct TChoice {
+    TValue result{-7, "untouched"};
+    std::string last_choice = "earlier";
+    QStringList seen;
+};
+
+TChoice choose(const std::vector<std::string>& answers, TStep step) {
+    TChoice choice;
+    TModalScript script({std::move(step)});
+    choose_from_list(nullptr, choice.last_choice, "На какой позиции?", answers, choice.result);
+    choice.seen = script.seen;
+    return choice;
+}
+
+const std::vector<std::string> three_roles = {"Охотник", "Загонщик", "Ловец"};
+
+TEST(ChoiceDialog, ADoubleClickPicksTheLine) {
+    const TChoice choice = choose(three_roles, [](QWidget* modal, TModalScript& script) {
+        script.seen << modal->windowTitle() << modal->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+        auto* list = modal->findChild<QListWidget*>("ListBox1");
+        for (int row = 0; row < list->count(); ++row) {
+            script.seen << list->item(row)->text();
+        }
+        script.seen << (modal->findChild<QPlainTextEdit*>("Memo1")->isReadOnly() ? "read-only" : "editable");
+        script.seen << (modal->findChild<QPushButton*>("BitBtn1")->isVisible() ? "cancel shown"
+                                                                               : "cancel hidden");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item_rect(list, 2).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item_rect(list, 2).center());
+    });
+    EXPECT_EQ(choice.seen, (QStringList{"Уточнение", "На какой позиции?", "Охотник", "Загонщик", "Ловец",
+                                        "read-only", "cancel hidden"}));
+    EXPECT_EQ(choice.result.status, 2);
+    EXPECT_EQ(choice.result.text, "Ловец");
+    EXPECT_EQ(choice.last_choice, "Ловец");
+}
+
+TEST(ChoiceDialog, ArrowKeysAndEnterPickAndEnterWithoutALineIsIgnored) {
+    const TChoice choice = choose(three_roles, [](QWidget* modal, TModalScript& script) {
+        auto* list = modal->findChild<QListWidget*>("ListBox1");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);   // nothing chosen yet
+        QTest::keyClick(modal, Qt::Key_Escape);  // no cancel button to press
+        script.seen << (modal->isVisible() ? "still open" : "closed");
+        QTest::keyClick(list, Qt::Key_Down);
+        script.seen << QString::number(list->currentRow());
+        QTest::keyClick(list, Qt::Key_Enter);
+    });
+    EXPECT_EQ(choice.seen, (QStringList{"still open", "0"}));
+    EXPECT_EQ(choice.result.status, 0);
+    EXPECT_EQ(choice.result.text, "Охотник");
+    EXPECT_EQ(choice.last_choice, "Охотник");
+}
+
+TEST(ChoiceDialog, TheCloseBoxCountsAsTheSecondAnswerAndLeavesLastChoice) {
+    const auto close_box = [](QWidget* modal, TModalScript&) { modal->close(); };
+    const TChoice two = choose({"Охотник", "Вратарь"}, close_box);
+    EXPECT_EQ(two.result.status, 1);
+    EXPECT_EQ(two.result.text, "Вратарь");
+    EXPECT_EQ(two.last_choice, "earlier");
+
+    // Fewer than two answers: the last one stands in; with none, nothing is picked.
+    const TChoice one = choose({"Ловец"}, close_box);
+    EXPECT_EQ(one.result.status, 0);
+    EXPECT_EQ(one.result.text, "Ловец");
+    const TChoice none = choose({}, close_box);
+    EXPECT_EQ(none.result.status, 99998);
+    EXPECT_EQ(none.result.text, "untouched");
+}
+
+TEST(ChoiceDialog, TheHiddenCancelButtonGives99998AndNoText) {
+    const TChoice choice = choose(three_roles, [](QWidget* modal, TModalScript&) {
+        modal->findChild<QPushButton*>("BitBtn1")->click();
+    });
+    EXPECT_EQ(choice.result.status, 99998);
+    EXPECT_EQ(choice.result.text, "untouched");
+    EXPECT_EQ(choice.last_choice, "earlier");
+}
+
+// ---- the timeout dialog ----
+
+class TimeoutDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        log.append_row();
+        log.append_row();
+        log.set_cell(1, 3, "earlier comment");
+    }
+    void run(TStep step) {
+        TModalScript script({std::move(step)});
+        TTimeoutForm form(nullptr, match, log, 1, [this] { return now; });
+        form.exec();
+        seen = script.seen;
+    }
+    std::string comment() { return log.log().cell(1, 3); }
+
+    TMatch match;
+    TEventLogModel log;
+    uint32_t now = 5000;
+    QStringList seen;
+};
+
+TEST_F(TimeoutDialog, WritesItsLengthIntoTheRowItWasGiven) {
+    run([this](QWidget* modal, TModalScript& script) {
+        script.seen << modal->windowTitle()
+                    << QString::number(modal->x()) + "," + QString::number(modal->y());
+        now += 45300;
+        static_cast<TTimeoutForm*>(modal)->Timer1Timer();
+        QTest::mouseClick(modal->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    });
+    EXPECT_EQ(seen, (QStringList{"Таймаут", "403,300"}));
+    EXPECT_EQ(comment(), "Длился 00:45:3");
+    EXPECT_EQ(match.timeout_start_tick, 5000u);
+    EXPECT_EQ(log.log().cell(2, 3), "");
+}
+
+TEST_F(TimeoutDialog, ACommentFollowsInParenthesesAndEnterFinishes) {
+    run([this](QWidget* modal, TModalScript&) {
+        now += 6000000;  // more than 99 minutes
+        static_cast<TTimeoutForm*>(modal)->Timer1Timer();
+        auto* edit = modal->findChild<QLineEdit*>("Edit1");
+        type_text(edit, QStringLiteral(" травма "));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    EXPECT_EQ(comment(), "Длился 100:00:0 ( травма )");
+}
+
+TEST_F(TimeoutDialog, BeforeTheFirstTickItWritesTheDesignCaption) {
+    run([](QWidget* modal, TModalScript&) { modal->findChild<QPushButton*>("BitBtn1")->click(); });
+    EXPECT_EQ(comment(), "Длился 00:00");
+}
+
+TEST_F(TimeoutDialog, TheCloseBoxWritesNothingAndEscDoesNothing) {
+    run([](QWidget* modal, TModalScript& script) {
+        QTest::keyClick(modal->findChild<QLineEdit*>("Edit1"), Qt::Key_Escape);
+        script.seen << (modal->isVisible() ? "open after Esc" : "closed by Esc");
+        modal->close();
+    });
+    EXPECT_EQ(seen, QStringList{"open after Esc"});
+    EXPECT_EQ(comment(), "earlier comment");
+}
+
+TEST_F(TimeoutDialog, ItsOwnTimerCountsTheLength) {
+    run([this](QWidget* modal, TModalScript&) {
+        now += 1200;
+        auto* label = modal->findChild<QLabel*>("Label2");
+        wait_until([&] { return label->text() == "00:01:2"; });
+        modal->findChild<QPushButton*>("BitBtn1")->click();
+    });
+    EXPECT_EQ(comment(), "Длился 00:01:2");
+}
+
+// ---- team selection, line-ups and the browser on a league of their own ----
+
+std::unique_ptr<TTeam> team_with(int id, const std::string& name, std::vector<std::pair<int, int>> players) {
+    auto team = std::make_unique<TTeam>();
+    team->id = id;
+    team->name = name;
+    team->shortname = "s" + std::to_string(id);
+    for (const auto& [number, rolecode] : players) {
+        if (team->players.size() <= static_cast<std::size_t>(number)) {
+            team->players.resize(static_cast<std::size_t>(number) + 1);
+        }
+        auto player = std::make_unique<TPlayer>();
+        player->id = id * 100 + number;
+        player->fio = "Игрок " + std::to_string(player->id);
+        player->nick = number == 2 ? "" : "Ник" + std::to_string(player->id);
+        player->rolecode = static_cast<uint8_t>(rolecode);
+        team->players[static_cast<std::size_t>(number)] = std::move(player);
+    }
+    return team;
+}
+
+TMatch league() {
+    TMatch match;
+    match.teams_table.resize(8);
+    match.teams_table[0] = team_with(0, "Без номера", {{1, 1}});
+    match.teams_table[2] =
+        team_with(2, "Вторые", {{1, 1}, {2, 2}, {3, 4}, {4, 8}, {5, 1}, {6, 1}, {7, 2}, {8, 1}});
+    match.teams_table[5] = team_with(5, "Пятые", {{2, 10}, {5, 1}});
+    match.teams_table[7] = team_with(7, "Вторые", {});  // the same name as team 2
+    return match;
+}
+
+TEST(TeamSelection, OffersTeamsFromOneInIdOrderAndNeedsTwoDifferentOnes) {
+    TMatch match = league();
+    TModalScript script({[](QWidget* modal, TModalScript& script) {
+                             auto* first = modal->findChild<QComboBox*>("ComboBox1");
+                             auto* second = modal->findChild<QComboBox*>("ComboBox2");
+                             script.seen << modal->windowTitle();
+                             for (int i = 0; i < first->count(); ++i) {
+                                 script.seen << first->itemText(i);
+                             }
+                             script.seen << QString::number(first->currentIndex()) + "/" +
+                                                QString::number(second->currentIndex());
+                             QTest::keyClick(second, Qt::Key_Up);  // both on the first entry now
+                             QTest::mouseClick(modal->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+                             script.seen << (modal->isVisible() ? "still open" : "closed");
+                             QTest::keyClick(first, Qt::Key_Down);  // team 5 for side 1
+                             QTest::mouseClick(modal->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+                         },
+                         TModalScript::press(QMessageBox::Ok)});
+    TTeamSelectForm form(nullptr, match);
+    form.exec();
+    EXPECT_EQ(script.seen, (QStringList{"Выберите команды, участвующие в матче", "Вторые", "Пятые", "Вторые",
+                                        "0/1", "Надо выбрать две разные команды!", "still open"}));
+    EXPECT_EQ(match.team_choice_ids, (std::vector<int32_t>{2, 5, 7}));
+    EXPECT_EQ(match.match_teams[1], 5);
+    EXPECT_EQ(match.match_teams[2], 2);
+}
+
+TEST(TeamSelection, ClosingItChoosesNothingAndOneTeamCannotPlay) {
+    TMatch match;
+    match.teams_table.resize(2);
+    match.teams_table[1] = team_with(1, "Одна", {});
+    TModalScript script({[](QWidget* modal, TModalScript&) {
+                             QTest::mouseClick(modal->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+                             modal->close();
+                         },
+                         TModalScript::press(QMessageBox::Ok)});
+    TTeamSelectForm form(nullptr, match);
+    form.exec();
+    EXPECT_EQ(script.seen, QStringList{"Надо выбрать две разные команды!"});
+    EXPECT_EQ(match.match_teams[1], -1);
+    EXPECT_EQ(match.match_teams[2], -1);
+}
+
+// Checks the entries of a line-up list with the space bar, as a person might.
+void check_rows(QListWidget* list, std::initializer_list<int> rows) {
+    for (int row : rows) {
+        list->setCurrentRow(row);
+        QTest::keyClick(list, Qt::Key_Space);
+    }
+}
+
+TEST(LineUps, CountsLiveAndWarnsSideTwoFirstWhileTheFlagsFollowTheMarks) {
+    TMatch match = league();
+    match.match_teams = {-1, 2, 5};
+    match.teams_table[5]->players[2]->position = 3;
+    TModalScript script({[](QWidget* modal, TModalScript& script) {
+                             auto* first = modal->findChild<QListWidget*>("CheckListBox1");
+                             auto* second = modal->findChild<QListWidget*>("CheckListBox2");
+                             script.seen << modal->findChild<QLabel*>("Label3")->text()
+                                         << modal->findChild<QLabel*>("Label4")->text()
+                                         << second->item(0)->text() << first->item(1)->text();
+                             check_rows(first, {0, 1, 2, 3, 4, 5});
+                             check_rows(second, {0, 1});
+                             script.seen << modal->findChild<QLabel*>("Label1")->text()
+                                         << modal->findChild<QLabel*>("Label2")->text();
+                             // A mouse click on a check mark counts as well.
+                             const QRect rect = first->visualItemRect(first->item(6));
+                             QTest::mouseClick(first->viewport(), Qt::LeftButton, {},
+                                               QPoint(rect.left() + 10, rect.center().y()));
+                             QTest::mouseClick(modal->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+                             script.seen << (modal->isVisible() ? "still open" : "closed");
+                             modal->close();
+                         },
+                         TModalScript::press(QMessageBox::Ok)});
+    TStartForm form(nullptr, match, true);
+    form.exec();
+    ASSERT_GE(script.seen.size(), 8);
+    EXPECT_EQ(script.seen.mid(0, 6),
+              (QStringList{"s2", "s5", "Игрок 502 (В)", "Игрок 202 (О)", "Всего: 6", "Всего: 2"}));
+    EXPECT_EQ(script.seen[6], "В команде Пятые количество игроков на поле не равно семи");
+    EXPECT_EQ(script.seen.last(), "still open");
+    // The flags already follow the marks, although the dialog was closed without confirming.
+    EXPECT_EQ(match.teams_table[2]->players[7]->on_field, 1);
+    EXPECT_EQ(match.teams_table[2]->players[8]->on_field, 0);
+    EXPECT_EQ(match.teams_table[5]->players[5]->on_field, 1);
+}
+
+TEST(LineUps, BothSidesShortOfSevenGiveTwoMessagesSideTwoFirst) {
+    TMatch match = league();
+    match.match_teams = {-1, 2, 5};
+    TModalScript script({[](QWidget* modal, TModalScript& script) {
+                             check_rows(modal->findChild<QListWidget*>("CheckListBox1"), {0, 1, 2});
+                             modal->findChild<QPushButton*>("BitBtn1")->click();
+                             script.seen << (modal->isVisible() ? "still open" : "closed");
+                             modal->close();
+                         },
+                         TModalScript::press(QMessageBox::Ok), TModalScript::press(QMessageBox::Ok)});
+    TStartForm form(nullptr, match, true);
+    form.exec();
+    EXPECT_EQ(script.seen,
+              (QStringList{"В команде Пятые количество игроков на поле не равно семи",
+                           "В команде Вторые количество игроков на поле не равно семи", "still open"}));
+}
+
+TEST(LineUps, WithoutTheSettingAnyNumberIsAccepted) {
+    TMatch match = league();
+    match.match_teams = {-1, 2, 5};
+    TModalScript script({[](QWidget* modal, TModalScript&) {
+        check_rows(modal->findChild<QListWidget*>("CheckListBox2"), {1});
+        modal->findChild<QPushButton*>("BitBtn1")->click();
+    }});
+    TStartForm form(nullptr, match, false);
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_EQ(match.teams_table[5]->players[5]->on_field, 1);
+    EXPECT_EQ(match.teams_table[5]->players[2]->on_field, 0);
+    EXPECT_EQ(match.teams_table[2]->players[1]->on_field, 0);
+}
+
+TEST(TeamBrowser, ListsEveryTeamAndShowsThePlayersDetails) {
+    TMatch match = league();
+    struct TSeen {
+        QStringList teams, players;
+        QString name, nick, number, title;
+        QList<bool> roles, roles_enabled, hidden_buttons_visible;
+    } seen;
+    TModalScript script(
+        {[&seen](QWidget* modal, TModalScript&) {
+             auto* teams = modal->findChild<QListWidget*>("TeamsList");
+             auto* players = modal->findChild<QListWidget*>("PlayersList");
+             seen.title = modal->windowTitle();
+             for (int i = 0; i < teams->count(); ++i) {
+                 seen.teams << teams->item(i)->text();
+             }
+             QTest::mouseClick(teams->viewport(), Qt::LeftButton, {}, item_rect(teams, 2).center());
+             for (int i = 0; i < players->count(); ++i) {
+                 seen.players << players->item(i)->text();
+             }
+             QTest::mouseClick(players->viewport(), Qt::LeftButton, {}, item_rect(players, 0).center());
+             seen.name = modal->findChild<QLineEdit*>("lbName")->text();
+             seen.nick = modal->findChild<QLineEdit*>("lbNick")->text();
+             seen.number = modal->findChild<QLineEdit*>("lbNumber")->text();
+             for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"}) {
+                 seen.roles << modal->findChild<QCheckBox*>(box)->isChecked();
+                 seen.roles_enabled << modal->findChild<QCheckBox*>(box)->isEnabled();
+             }
+             for (const char* button :
+                  {"btCreateTeam", "btDelTeam", "btCreatePlayer", "btDelPlayer", "btSave"}) {
+                 seen.hidden_buttons_visible << modal->findChild<QPushButton*>(button)->isVisible();
+             }
+             // A click on the role group only explains why roles cannot change here.
+             QTest::mouseClick(modal->findChild<QGroupBox*>("GroupBox1"), Qt::LeftButton, {},
+                               QPoint(150, 60));
+             QTest::mouseClick(modal->findChild<QPushButton*>("btExit"), Qt::LeftButton);
+         },
+         TModalScript::press(QMessageBox::Ok)});
+    TTeamsForm form(nullptr, match);
+    form.exec();
+    EXPECT_EQ(seen.title, ">>> UNDER CONSTRUCTION <<<");
+    EXPECT_EQ(seen.teams, (QStringList{"Без номера", "Вторые", "Пятые", "Вторые"}));
+    EXPECT_EQ(match.browser_team_ids, (std::vector<int32_t>{0, 2, 5, 7}));
+    EXPECT_EQ(seen.players, (QStringList{"Игрок 502", "Ник505"}));
+    EXPECT_EQ(seen.name, "Игрок 502");
+    EXPECT_EQ(seen.nick, "");
+    EXPECT_EQ(seen.number, "2");
+    EXPECT_EQ(seen.roles, (QList<bool>{false, true, false, true}));
+    EXPECT_EQ(seen.roles_enabled, (QList<bool>{false, false, false, false}));
+    EXPECT_EQ(seen.hidden_buttons_visible, (QList<bool>{false, false, false, false, false}));
+    EXPECT_EQ(script.seen,
+              QStringList{"Извините, изменение амплуа игрока программно пока невозможно. Измените "
+                          "запись о нем в соответствующем конфигурационном файле"});
+}
+
+TEST(TeamBrowser, ATeamWithoutPlayersShowsBlankDetails) {
+    TMatch match = league();
+    QStringList seen;
+    TModalScript script({[&seen](QWidget* modal, TModalScript&) {
+        auto* teams = modal->findChild<QListWidget*>("TeamsList");
+        QTest::mouseClick(teams->viewport(), Qt::LeftButton, {}, item_rect(teams, 3).center());
+        seen << QString::number(modal->findChild<QListWidget*>("PlayersList")->count())
+             << modal->findChild<QLineEdit*>("lbName")->text()
+             << modal->findChild<QLineEdit*>("lbNumber")->text();
+        modal->close();
+    }});
+    TTeamsForm form(nullptr, match);
+    form.exec();
+    EXPECT_EQ(seen, (QStringList{"0", "", ""}));
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The starting line-ups of both teams.
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+#include "model.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+class TStartForm : public QDialog {
+    Q_OBJECT
+
+public:
+    // `warn_size` is the setting that asks for exactly seven players on the field.
+    TStartForm(QWidget* owner, TMatch& match, bool warn_size);
+
+    void BitBtn1Click();
+
+private:
+    void fill(int side, QListWidget* list, QLabel* title);
+    void count(QListWidget* list, QLabel* counter);
+    std::vector<TPlayer*> players_of(int side) const;
+    bool warn_unless_seven(QLabel* counter, int side);
+
+    TMatch& match_;
+    bool warn_size_;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QListWidget* CheckListBox1 = nullptr;
+    QListWidget* CheckListBox2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+};

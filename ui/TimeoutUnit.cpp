@@ -1,0 +1,76 @@
+#include "TimeoutUnit.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+#include "EventLogModel.h"
+#include "match_clock.h"
+#include "qt_text.h"
+#include "ui_common.h"
+
+namespace {
+const char* const caption_text = "Таймаут";
+const char* const hint_text = "Здесь вы можете указать комментарий для таймаута";
+const char* const finish_caption = "Завершить таймаут";
+const char* const lasted_text = "Длился ";
+}  // namespace
+
+TTimeoutForm::TTimeoutForm(QWidget* owner, TMatch& match, TEventLogModel& log, int row, TTickSource tick)
+    : QDialog(owner), match_(match), log_(log), row_(row), tick_(std::move(tick)) {
+    setObjectName(QStringLiteral("TimeoutForm"));
+    setWindowTitle(QString::fromUtf8(caption_text));
+    setFont(form_font());
+    setFixedSize(434, 102);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    move(403, 300);
+
+    Label2 = make_label(this, "Label2", QStringLiteral("00:00"), {8, 4, 200, 28});
+    Label2->setFont(face(sans_faces, 24, true, true));
+    Label1 = make_label(this, "Label1", QString::fromUtf8(hint_text), {8, 34, 418, 14});
+    Edit1 = named(new QLineEdit(this), "Edit1");
+    Edit1->setGeometry(8, 50, 418, 21);
+    BitBtn1 = named(new QPushButton(QString::fromUtf8(finish_caption), this), "BitBtn1");
+    BitBtn1->setGeometry(8, 74, 418, 25);
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    BitBtn1->setDefault(true);  // Enter in the comment field presses it
+    connect(BitBtn1, &QPushButton::clicked, this, &TTimeoutForm::BitBtn1Click);
+    setTabOrder(Edit1, BitBtn1);
+    Edit1->setFocus();
+
+    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &TTimeoutForm::Timer1Timer);
+    Timer1->start();
+}
+
+void TTimeoutForm::showEvent(QShowEvent* event) {
+    match_.timeout_start_tick = tick_();
+    QDialog::showEvent(event);
+}
+
+void TTimeoutForm::Timer1Timer() {
+    Label2->setText(to_qstring(format_match_time(ticks_between(match_.timeout_start_tick, tick_()))));
+}
+
+void TTimeoutForm::BitBtn1Click() {
+    std::string comment = lasted_text + to_std_string(Label2->text());
+    if (!Edit1->text().isEmpty()) {
+        comment += " (" + to_std_string(Edit1->text()) + ")";  // exactly as typed
+    }
+    log_.set_cell(row_, log_comment_column, comment);
+    accept();
+}
+
+void TTimeoutForm::keyPressEvent(QKeyEvent* event) {
+    // The dialog has no cancel button: Esc ends nothing.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
