@@ -4,6 +4,15 @@ namespace {
 const std::string empty_cell;
 }
 
+TLogRows::~TLogRows() = default;
+
+std::optional<int> TLogRows::last_event_row() const {
+    if (row_count() <= 2) {
+        return std::nullopt;
+    }
+    return row_count() - 2;
+}
+
 TEventLog::TEventLog() : rows_(2) {}
 
 const std::string& TEventLog::cell(int row, int column) const {
@@ -13,11 +22,11 @@ const std::string& TEventLog::cell(int row, int column) const {
     return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
-void TEventLog::set_cell(int row, int column, std::string text) {
+void TEventLog::set_cell(int row, int column, const std::string& text) {
     if (row < 0 || row >= row_count() || column < 0 || column >= log_columns) {
         return;
     }
-    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(text);
+    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
 }
 
 void TEventLog::set_header(const TRow& header) {
@@ -35,11 +44,4 @@ bool TEventLog::remove_log_row(int row) {
     }
     rows_.erase(rows_.begin() + row);
     return true;
-}
-
-std::optional<int> TEventLog::last_event_row() const {
-    if (row_count() <= 2) {
-        return std::nullopt;
-    }
-    return row_count() - 2;
 }

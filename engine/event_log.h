@@ -14,28 +14,40 @@ inline constexpr int log_code_column = 2;
 inline constexpr int log_comment_column = 3;
 inline constexpr int log_columns = 4;
 
-class TEventLog {
+// The row operations the entry and the hand editing work through; the window's grid model
+// implements them so that the view follows every change.
+class TLogRows {
+public:
+    virtual ~TLogRows();
+    virtual int row_count() const = 0;
+    // Out-of-range cells read as empty and ignore writes.
+    virtual const std::string& cell(int row, int column) const = 0;
+    virtual void set_cell(int row, int column, const std::string& text) = 0;
+    // A new empty trailing row; the former trailing row becomes the last event row.
+    virtual void append_row() = 0;
+    // Every row below `row` moves up by one. The header and out-of-range rows are never removed,
+    // nor the only trailing row.
+    virtual bool remove_log_row(int row) = 0;
+
+    // The row just above the trailing row, when there is at least one event row.
+    std::optional<int> last_event_row() const;
+    int trailing_row() const { return row_count() - 1; }
+};
+
+class TEventLog : public TLogRows {
 public:
     using TRow = std::array<std::string, log_columns>;
 
     TEventLog();
 
-    int row_count() const { return static_cast<int>(rows_.size()); }
-    // Out-of-range cells read as empty and ignore writes.
-    const std::string& cell(int row, int column) const;
-    void set_cell(int row, int column, std::string text);
+    int row_count() const override { return static_cast<int>(rows_.size()); }
+    const std::string& cell(int row, int column) const override;
+    void set_cell(int row, int column, const std::string& text) override;
+    void append_row() override;
+    bool remove_log_row(int row) override;
 
     // The header, written once when the window is created.
     void set_header(const TRow& header);
-
-    // A new empty trailing row; the former trailing row becomes the last event row.
-    void append_row();
-    // Every row below `row` moves up by one. The header and out-of-range rows are never removed.
-    bool remove_log_row(int row);
-
-    // The row just above the trailing row, when there is at least one event row.
-    std::optional<int> last_event_row() const;
-    int trailing_row() const { return row_count() - 1; }
 
 private:
     std::vector<TRow> rows_;

@@ -18,6 +18,8 @@ class TMatchEngine {
 public:
     TMatchEngine(TMatch& match, TMatchHost& host) : match_(match), host_(host) {}
 
+    const TMatch& match() const { return match_; }
+
     // Validates and applies one command held in log row `row`. False (and nothing changed,
     // nothing redrawn) when the command is rejected; true otherwise, also when the referees
     // did not confirm a snitch catch.

@@ -6,7 +6,7 @@
 
 #include "event_log.h"
 
-class TEventLogModel : public QAbstractTableModel {
+class TEventLogModel : public QAbstractTableModel, public TLogRows {
     Q_OBJECT
 
 public:
@@ -16,9 +16,11 @@ public:
 
     // Row operations in log rows, telling the view as they go.
     void set_header(const TEventLog::TRow& header);
-    void set_cell(int row, int column, const std::string& text);
-    void append_row();
-    bool remove_log_row(int row);
+    int row_count() const override { return log_.row_count(); }
+    const std::string& cell(int row, int column) const override { return log_.cell(row, column); }
+    void set_cell(int row, int column, const std::string& text) override;
+    void append_row() override;
+    bool remove_log_row(int row) override;
 
     static int view_row(int log_row) { return log_row - 1; }
     static int log_row(int view_row) { return view_row + 1; }

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -102,6 +103,8 @@ TMainForm::TMainForm(std::filesystem::path base_dir, QWidget* parent)
     setWindowTitle(QString::fromUtf8(caption_text));
     setFont(form_font());
     build_controls();
+    wire_entry();
+    wire_log();
     build_menu();
     apply_fixed_size();
     FormCreate();
@@ -341,7 +344,7 @@ void TMainForm::report_skipped_at_load() {
     box.exec();
 }
 
-bool TMainForm::confirm_deletes() const {
+bool TMainForm::confirm_deletes() {
     return N7->isChecked();
 }
 bool TMainForm::warn_lineup_size() const {
@@ -380,6 +383,24 @@ void TMainForm::FormResize() {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         FormResize();
+    }
+    if (watched == lbEvents || watched == lbAuxParams) {
+        bool& key_down = watched == lbEvents ? events_key_down_ : aux_key_down_;
+        if (event->type() == QEvent::KeyPress) {
+            key_down = true;
+        } else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut) {
+            key_down = false;
+        }
+    }
+    if ((watched == lbTitle1 || watched == lbTitle2) && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        entry_->lbTitleClick(watched == lbTitle1 ? 1 : 2);
+    }
+    // With an editor open its keys reach the log through the delegate; what the editor passes
+    // on to the grid must not count twice.
+    if (watched == lbAllEvents && event->type() == QEvent::KeyPress &&
+        QApplication::focusWidget() == lbAllEvents && log_key_down(static_cast<QKeyEvent*>(event))) {
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

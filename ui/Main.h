@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "config_loader.h"
+#include "event_entry.h"
 #include "event_log.h"
+#include "log_editor.h"
+#include "match_engine.h"
 #include "model.h"
 #include "tick.h"
 
@@ -23,7 +26,7 @@ class QTableWidget;
 class QTimer;
 class TEventLogModel;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TMatchHost, public TEntryHost, public TLogEditHost {
     Q_OBJECT
 
 public:
@@ -44,7 +47,6 @@ public:
     QString save_folder() const { return save_folder_; }
 
     // The settings, read at the moment they are needed.
-    bool confirm_deletes() const;       // N7
     bool warn_lineup_size() const;      // N71
     bool offer_save_on_snitch() const;  // N11
 
@@ -57,12 +59,45 @@ public:
     // The event log, the only store of the recorded events.
     TEventLogModel& log_model() { return *log_model_; }
     TLogEditState& log_edit() { return log_edit_; }
-    void remove_log_row(int row);
+    void remove_log_row(int row) override;
 
     // Redraw the player tables (the log's selection then follows the last event) and the score board.
     void fill_team_grid(const TTeam* team, QTableWidget* grid);
-    void refresh_team_grids();
-    void refresh_score_labels();
+    void refresh_team_grids() override;
+    void refresh_score_labels() override;
+
+    // What the match engine asks of the window.
+    void show_rejection(const std::string& message) override;
+    void warn_removal(const std::string& message) override;
+    bool referees_confirm_snitch() override;
+    void toggle_clock() override;
+    void run_timeout(int row) override;
+    bool offer_save_after_snitch() override;
+    void save_protocol() override;
+
+    // What the event entry asks of the window.
+    void show_prompt(const std::string& text) override;
+    void show_choices(const std::vector<std::string>& lines, const std::string& hint) override;
+    void clear_choices() override;
+    std::string match_clock_text() override;
+
+    // What the log editing asks of the window.
+    void process_pending_messages() override;
+    bool confirm_deletes() override;
+    bool ask_delete() override;
+    void show_notice(const std::string& text) override;
+    int current_row() override;
+    int current_column() override;
+
+    TMatchEngine& engine() { return *engine_; }
+    TEventEntry& entry() { return *entry_; }
+    TLogEditor& log_editor() { return *log_editor_; }
+
+    // The log grid's notifications, from its delegate and its key filter.
+    void log_edit_text_loaded(const QModelIndex& index, const QString& text, bool opening);
+    void log_text_edited(const QModelIndex& index, const QString& text);
+    bool log_key_down(const QKeyEvent* event);
+    bool writing_from_editor() const { return writing_from_editor_; }
 
     // Fixes the position every player of a team plays in this match, asking where he has several roles.
     void choose_positions(int32_t team_id);
@@ -89,6 +124,9 @@ protected slots:
 
 private:
     void build_controls();
+    void wire_entry();
+    void wire_log();
+    void lbEventsClick(int row);
     void build_menu();
     void FormCreate();
     void FormResize();
@@ -110,6 +148,13 @@ private:
         false;  // the start/stop button's kind: false "ignore" (start), true "no" (stop)
     TEventLogModel* log_model_ = nullptr;
     TLogEditState log_edit_;
+    std::unique_ptr<TMatchEngine> engine_;
+    std::unique_ptr<TEventEntry> entry_;
+    std::unique_ptr<TLogEditor> log_editor_;
+    bool writing_from_editor_ = false;  // the typed text goes into the model: no reload
+    bool log_rows_changing_ = false;    // rows come or go: the current cell moves by itself
+    bool events_key_down_ = false;      // a key is moving the event type list
+    bool aux_key_down_ = false;         // a key is moving the choice list
 
     QWidget* client_ = nullptr;
     QLabel* lbTitle1 = nullptr;

@@ -1,0 +1,61 @@
+// Entering an event with the mouse: the event type, then one pick per parameter kind (a player
+// row, a team title or a line of the choice list), the command growing in the code cell of the
+// log's last event row until the last pick applies it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "event_log.h"
+#include "match_engine.h"
+#include "model.h"
+
+class TEntryHost {
+public:
+    virtual ~TEntryHost();
+    // Panel 0 of the status bar; the empty text empties it.
+    virtual void show_prompt(const std::string& text) = 0;
+    // The choice list with its lines and the caption above it in red.
+    virtual void show_choices(const std::vector<std::string>& lines, const std::string& hint) = 0;
+    // The choice list emptied and its caption back to normal.
+    virtual void clear_choices() = 0;
+    // The match clock as it reads now (mm:ss:t).
+    virtual std::string match_clock_text() = 0;
+};
+
+class TEventEntry {
+public:
+    TEventEntry(TMatch& match, TLogRows& log, TLogEditState& edit, TMatchEngine& engine, TEntryHost& host)
+        : match_(match), log_(log), edit_(edit), engine_(engine), host_(host) {}
+
+    bool in_progress() const { return !match_.param_queue.empty(); }
+
+    // An event type was chosen: a new log row, then the first parameter is asked for.
+    // An entry in progress is abandoned, its row keeping the partial command.
+    void lbEventsClick(int type_index);
+    // A mouse click on a player table's row; `number_cell` is what its column "№" shows.
+    void StringGridClick(int side, const std::string& number_cell);
+    // A click on a team title.
+    void lbTitleClick(int side);
+    // A line of the choice list was chosen (index from 0).
+    void lbAuxParamsClick(int line);
+
+    // The prompt of a one-character kind, empty for the ones the entry does not know.
+    static std::string prompt_of(const std::string& kind);
+
+private:
+    void getparam();
+    void wait_for_next_param();
+    void append_value(int32_t value);
+    // The entry's row is still the last event row and holds what the entry wrote there.
+    bool row_intact() const;
+    void abandon(const std::string& notice);
+
+    TMatch& match_;
+    TLogRows& log_;
+    TLogEditState& edit_;
+    TMatchEngine& engine_;
+    TEntryHost& host_;
+    int row_ = 0;          // the log row the entry writes
+    std::string command_;  // what the entry has written into its code cell
+};

@@ -1,0 +1,62 @@
+// Correcting the event log by hand: typing a command, changing one, deleting a row. A changed
+// command is taken back and the new one applied; the state between the grid's notifications
+// is TLogEditState.
+#pragma once
+
+#include <string>
+
+#include "event_log.h"
+#include "match_engine.h"
+
+class TLogEditHost {
+public:
+    virtual ~TLogEditHost();
+    // Lets the window handle what is waiting (repaints, timer ticks, queued input).
+    virtual void process_pending_messages() = 0;
+    // The setting that asks before a row is deleted.
+    virtual bool confirm_deletes() = 0;
+    // "Do you really want to delete this event?" True only for Yes.
+    virtual bool ask_delete() = 0;
+    virtual std::string match_clock_text() = 0;
+    // Panel 0 of the status bar.
+    virtual void show_notice(const std::string& text) = 0;
+    // The log row and column of the grid's current cell.
+    virtual int current_row() = 0;
+    virtual int current_column() = 0;
+};
+
+enum class TLogKey { del, enter, up, down, escape, other };
+
+class TLogEditor {
+public:
+    TLogEditor(TLogRows& log, TLogEditState& state, TMatchEngine& engine, TMatchHost& tables,
+               TLogEditHost& host)
+        : log_(log), state_(state), engine_(engine), tables_(tables), host_(host) {}
+
+    // The cell editor loads a cell's text; `opening` when the editor has just opened on it.
+    void lbAllEventsGetEditText(int column, int row, const std::string& text, bool opening);
+    // The editor's text changed; the cell already holds it.
+    void lbAllEventsSetEditText(int column, int row, const std::string& text);
+    // A cell is about to become current.
+    void lbAllEventsSelectCell(int column, int row);
+    // A key went down in the grid or its editor. True when the key has been dealt with here
+    // and the grid must not handle it too.
+    bool lbAllEventsKeyDown(TLogKey key);
+    // Commits the pending edit: the old command taken back, the new one applied.
+    void take_changes();
+
+private:
+    void delete_current_row();
+
+    TLogRows& log_;
+    TLogEditState& state_;
+    TMatchEngine& engine_;
+    TMatchHost& tables_;
+    TLogEditHost& host_;
+    // The cell the editor opened on, its text then, and whether that code cell's edit has been
+    // committed since: Esc brings that text back wherever the pending edit has nothing to restore.
+    int opened_row_ = -1;
+    int opened_column_ = -1;
+    std::string opened_text_;
+    bool committed_since_open_ = false;
+};
