@@ -43,9 +43,36 @@ void TLogDelegate::setModelData(QWidget* editor, QAbstractItemModel* /*model*/,
     form_.log_text_edited(index, static_cast<QLineEdit*>(editor)->text());
 }
 
-bool TLogDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && form_.log_key_down(static_cast<QKeyEvent*>(event))) {
-        return true;
+void TLogDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    if (filtering_ > 0) {
+        editor->hide();
+        closed_while_filtering_.append(editor);
+        return;
     }
-    return QStyledItemDelegate::eventFilter(watched, event);
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool TLogDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+    ++filtering_;
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool handled = false;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // The editor hands its text over and closes first; the commit then moves the selection
+        // without an editor still open under it.
+        handled = QStyledItemDelegate::eventFilter(watched, event);
+        form_.log_key_down(key);
+    } else {
+        handled = form_.log_key_down(key) || QStyledItemDelegate::eventFilter(watched, event);
+    }
+    --filtering_;
+    if (filtering_ == 0) {
+        for (QWidget* editor : std::as_const(closed_while_filtering_)) {
+            editor->deleteLater();
+        }
+        closed_while_filtering_.clear();
+    }
+    return handled;
 }

@@ -239,6 +239,7 @@ void TMainForm::build_controls() {
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     Timer1->start();
+    Timer1Timer();  // an event entered at once gets a proper time stamp, not the design caption
     show_clock_button();
 }
 

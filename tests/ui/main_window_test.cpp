@@ -65,8 +65,8 @@ TEST(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
     EXPECT_EQ(client_rect(form, control(form, "Label7")).topLeft(), QPoint(632, 176));
     EXPECT_EQ(client_rect(form, control(form, "Label3")).topLeft(), QPoint(632, 368));
     EXPECT_EQ(control<QLabel>(form, "Label3")->text(), "Допольнительные параметры");
-    EXPECT_EQ(control<QLabel>(form, "GameTimeLabel")->text(), "Время матча: 00:00");
-    EXPECT_EQ(control<QLabel>(form, "TimeLabel")->text(), "Метка времени");
+    EXPECT_EQ(control<QLabel>(form, "GameTimeLabel")->text(), "00:00:0");
+    EXPECT_TRUE(control<QLabel>(form, "TimeLabel")->text().startsWith("Время: "));
     EXPECT_EQ(control<QPushButton>(form, "btControlTime")->text(), "Запустить");
     EXPECT_EQ(control<QPushButton>(form, "btRewindTime")->text(), "Сбросить");
     EXPECT_EQ(control<QLabel>(form, "lbScore2")->property("tag").toInt(), 20);

@@ -35,63 +35,7 @@ protected:
         show_and_activate(*form);
     }
 
-    // Chooses entries of the two team lists with the keyboard and presses "Выбрать".
-    static TStep select_teams(int first, int second) {
-        return [first, second](QWidget* modal, TModalScript& script) {
-            auto* one = modal->findChild<QComboBox*>("ComboBox1");
-            auto* two = modal->findChild<QComboBox*>("ComboBox2");
-            QStringList entries;
-            for (int i = 0; i < one->count(); ++i) {
-                entries << one->itemText(i);
-            }
-            script.seen << entries.join('|');
-            while (one->currentIndex() < first)
-                QTest::keyClick(one, Qt::Key_Down);
-            while (two->currentIndex() < second)
-                QTest::keyClick(two, Qt::Key_Down);
-            while (two->currentIndex() > second)
-                QTest::keyClick(two, Qt::Key_Up);
-            QTest::mouseClick(modal->findChild<QPushButton*>("Button1"), Qt::LeftButton);
-        };
-    }
-    static TStep double_click_answer(int row) {
-        return [row](QWidget* modal, TModalScript& script) {
-            script.seen << modal->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
-            auto* list = modal->findChild<QListWidget*>("ListBox1");
-            const QPoint at = list->visualItemRect(list->item(row)).center();
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        };
-    }
-    static TStep close_box() {
-        return [](QWidget* modal, TModalScript& script) {
-            script.seen << modal->windowTitle();
-            modal->close();
-        };
-    }
-    static TStep line_ups(std::vector<int> side1, std::vector<int> side2) {
-        return [side1, side2](QWidget* modal, TModalScript& script) {
-            for (const auto& [name, rows] :
-                 {std::pair{"CheckListBox1", side1}, std::pair{"CheckListBox2", side2}}) {
-                auto* list = modal->findChild<QListWidget*>(name);
-                for (int row : rows) {
-                    list->setCurrentRow(row);
-                    QTest::keyClick(list, Qt::Key_Space);
-                }
-            }
-            script.seen << modal->findChild<QLabel*>("Label1")->text() + "/" +
-                               modal->findChild<QLabel*>("Label2")->text();
-            QTest::mouseClick(modal->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
-        };
-    }
-
-    QStringList run_new_match(std::vector<TStep> steps) {
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        TModalScript script(std::move(steps));
-        QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
-        return script.seen;
-    }
+    QStringList run_new_match(std::vector<TStep> steps) { return ::run_new_match(*form, std::move(steps)); }
     QString text(const char* label) { return control<QLabel>(*form, label)->text(); }
     QString cell(const char* grid, int row, int column) {
         QTableWidgetItem* item = control<QTableWidget>(*form, grid)->item(row, column);

@@ -10,7 +10,14 @@
 #include <fstream>
 #include <string>
 
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
 #include "Main.h"
+#include "modal.h"
 
 namespace fs = std::filesystem;
 
@@ -77,4 +84,65 @@ inline void show_and_activate(QWidget& form) {
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+// ---- steps that answer the new-match dialogs as a person would ----
+
+// Chooses entries of the two team lists with the keyboard and presses "Выбрать".
+inline TModalScript::TStep select_teams(int first, int second) {
+    return [first, second](QWidget* modal, TModalScript& script) {
+        auto* one = modal->findChild<QComboBox*>("ComboBox1");
+        auto* two = modal->findChild<QComboBox*>("ComboBox2");
+        QStringList entries;
+        for (int i = 0; i < one->count(); ++i) {
+            entries << one->itemText(i);
+        }
+        script.seen << entries.join('|');
+        while (one->currentIndex() < first)
+            QTest::keyClick(one, Qt::Key_Down);
+        while (two->currentIndex() < second)
+            QTest::keyClick(two, Qt::Key_Down);
+        while (two->currentIndex() > second)
+            QTest::keyClick(two, Qt::Key_Up);
+        QTest::mouseClick(modal->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    };
+}
+inline TModalScript::TStep double_click_answer(int row) {
+    return [row](QWidget* modal, TModalScript& script) {
+        script.seen << modal->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+        auto* list = modal->findChild<QListWidget*>("ListBox1");
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+}
+inline TModalScript::TStep close_box() {
+    return [](QWidget* modal, TModalScript& script) {
+        script.seen << modal->windowTitle();
+        modal->close();
+    };
+}
+inline TModalScript::TStep line_ups(std::vector<int> side1, std::vector<int> side2) {
+    return [side1, side2](QWidget* modal, TModalScript& script) {
+        for (const auto& [name, rows] :
+             {std::pair{"CheckListBox1", side1}, std::pair{"CheckListBox2", side2}}) {
+            auto* list = modal->findChild<QListWidget*>(name);
+            for (int row : rows) {
+                list->setCurrentRow(row);
+                QTest::keyClick(list, Qt::Key_Space);
+            }
+        }
+        script.seen << modal->findChild<QLabel*>("Label1")->text() + "/" +
+                           modal->findChild<QLabel*>("Label2")->text();
+        QTest::mouseClick(modal->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    };
+}
+
+// Starts a new match from the keyboard and answers its dialogs with `steps`; returns what they saw.
+inline QStringList run_new_match(TMainForm& form, std::vector<TModalScript::TStep> steps) {
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    TModalScript script(std::move(steps));
+    QTest::keyClick(&form, Qt::Key_N, Qt::ControlModifier);
+    return script.seen;
 }

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include "EventLogModel.h"
+#include "Main.h"
+#include "TimeoutUnit.h"
+#include "modal.h"
+#include "window_fixture.h"
+
+namespace {
+
+// Two teams of nine: numbers 1-7 start (three chasers, two beaters, a seeker, a keeper),
+// 8 and 9 wait on the bench.
+std::string team_file(int id, const std::string& name, const std::string& shortname) {
+    const int rolecodes[] = {0, 1, 1, 1, 2, 2, 4, 8, 1, 2};
+    std::string text =
+        "[General]\nid=" + std::to_string(id) + "\nname=" + name + "\nshortname=" + shortname + "\n";
+    for (int number = 1; number <= 9; ++number) {
+        text += "[Player" + std::to_string(number) + "]\nid=" + std::to_string(number) + "\nfio=P" +
+                std::to_string(id * 100 + number) + "\nrolecode=" + std::to_string(rolecodes[number]) + "\n";
+    }
+    return text;
+}
+
+class Recording : public testing::Test {
+protected:
+    void SetUp() override {
+        config.write("teams/three.ini", team_file(3, "Третьи", "Тр"));
+        config.write("teams/five.ini", team_file(5, "Пятые", "Пт"));
+        config.write("event_types.ini",
+                     "[event1]\nname=Гол\ncode=g\nparams=?\n[event2]\nname=Фол\ncode=f\nparams=? reason\n"
+                     "[event3]\nname=Техфол\ncode=r\nparams=*\n[event4]\nname=Замена\ncode=c\nparams=? o\n"
+                     "[event5]\nname=Автогол\ncode=a\nparams=?\n[event6]\nname=Таймаут\ncode=t\nparams=t\n"
+                     "[event7]\nname=Снитч\ncode=s\nparams=c\n");
+        config.write("events.ini", "[reason]\nhint=Причина фола?\nkind1=Толчок\nkind2=Захват\n");
+        form = std::make_unique<TMainForm>(config.path());
+        form->set_tick_source([this] { return now; });
+        show_and_activate(*form);
+        // Teams 1 and 2 of the folder come first in the lists: 3 and 5 are entries 2 and 3.
+        run_new_match(*form, {select_teams(2, 3), line_ups({0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6})});
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
+    }
+
+    void click_type(int row) {
+        auto* list = control<QListWidget>(*form, "lbEvents");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+    void click_player(int32_t id) {
+        auto* grid = control<QTableWidget>(*form, id / 100 == 3 ? "StringGrid1" : "StringGrid2");
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (grid->item(row, 1)->text() == QString::number(id % 100)) {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualItemRect(grid->item(row, 0)).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row for " << id;
+    }
+    void click_title(int side) {
+        QTest::mouseClick(control<QLabel>(*form, side == 1 ? "lbTitle1" : "lbTitle2"), Qt::LeftButton);
+    }
+    void click_choice(int line) {
+        auto* list = control<QListWidget>(*form, "lbAuxParams");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(line)).center());
+    }
+    const TPlayer& player(int32_t id) { return *find_player(form->match(), id); }
+    int score(int32_t team) { return find_team(form->match(), team)->score; }
+    QString log_cell(int row, int column) {
+        return QString::fromStdString(form->log_model().cell(row, column));
+    }
+    QTableView* log_view() { return control<QTableView>(*form, "lbAllEvents"); }
+    QString panel(int index) { return form->stb_panel(index)->text(); }
+    // The cell editor the secretary is typing in (closed ones linger until deleted).
+    QLineEdit* open_editor() {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor != nullptr && editor->objectName() == "lbAllEventsEditor" ? editor : nullptr;
+    }
+
+    TConfigFolder config;
+    std::unique_ptr<TMainForm> form;
+    uint32_t now = 1000;
+};
+
+TEST_F(Recording, AWholeMatchWithTheMouse) {
+    click_type(0);
+    EXPECT_EQ(panel(0), "Выберите игрока в поле");
+    click_player(308);  // on the bench: ignored
+    click_player(301);
+    click_type(0);
+    click_player(502);
+    click_type(0);
+    click_player(302);
+    EXPECT_EQ(score(3), 20);
+    EXPECT_EQ(score(5), 10);
+    EXPECT_EQ(control<QLabel>(*form, "lbScore1")->text(), "20");
+
+    {
+        TModalScript warning({TModalScript::press(QMessageBox::Ok)});
+        for (int foul = 1; foul <= 5; ++foul) {
+            click_type(1);
+            click_player(504);
+            EXPECT_EQ(control<QLabel>(*form, "Label3")->text(), "Причина фола?");
+            click_choice(foul == 5 ? 2 : 0);
+        }
+        EXPECT_EQ(warning.seen,
+                  QStringList{"Загонщик P504 из команды Пятые имеет 5 фолов и 0 технических фолов и "
+                              "должен быть удален с поля!"});
+    }
+    EXPECT_EQ(control<QLabel>(*form, "Label3")->text(), "Дополнительные параметры");
+
+    click_type(3);
+    click_player(303);
+    EXPECT_EQ(panel(0), "Выберите игрока вне поля");
+    click_player(308);
+    click_type(0);
+    click_player(308);
+    {
+        TModalScript timeout({[this](QWidget* modal, TModalScript& script) {
+            script.seen << modal->windowTitle();
+            now += 45300;
+            static_cast<TTimeoutForm*>(modal)->Timer1Timer();
+            auto* edit = modal->findChild<QLineEdit*>("Edit1");
+            edit->setText(QStringLiteral("травма"));
+            QTest::mouseClick(modal->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+        }});
+        click_type(5);
+        click_player(301);  // a player while a team is awaited: ignored
+        click_title(2);
+        EXPECT_EQ(timeout.seen, QStringList{"Таймаут"});
+    }
+    EXPECT_TRUE(form->match().clock_running);  // paused around the dialog, running again
+    {
+        TModalScript referees({TModalScript::press(QMessageBox::No)});
+        click_type(6);
+        click_player(506);
+        EXPECT_EQ(referees.seen, QStringList{"Подтверждают ли судьи факт поимки снитча?"});
+    }
+    EXPECT_EQ(score(5), 10);
+    {
+        TModalScript referees({TModalScript::press(QMessageBox::Yes)});
+        click_type(6);
+        click_player(306);
+        EXPECT_EQ(referees.answered(), 1);
+    }
+    EXPECT_FALSE(form->match().clock_running);  // the catch stopped the clock
+
+    EXPECT_EQ(score(3), 80);
+    EXPECT_EQ(score(5), 10);
+    EXPECT_EQ(player(301).goals, 1);
+    EXPECT_EQ(player(308).goals, 1);
+    EXPECT_EQ(player(504).fouls, 5);
+    EXPECT_EQ(player(303).on_field, 0);
+    EXPECT_EQ(player(308).on_field, 1);
+    // Worked out by hand: +1 -1 +1 for the first three goals, the substitution, +1, then +5.
+    const std::pair<int32_t, int32_t> ratings[] = {{301, 7}, {303, 1},  {306, 7},  {308, 6},
+                                                   {309, 0}, {501, -7}, {504, -7}, {508, 0}};
+    for (const auto& [id, rating] : ratings) {
+        EXPECT_EQ(player(id).rating, rating) << id;
+    }
+
+    const TEventLogModel& log = form->log_model();
+    ASSERT_EQ(log.row_count(), 14);  // twelve events, the header and the trailing row
+    EXPECT_EQ(log_cell(1, 2), "g 301");
+    EXPECT_EQ(log_cell(1, 1), "Гол P301(О) (Тр)");
+    EXPECT_EQ(log_cell(8, 2), "f 504 3");
+    EXPECT_EQ(log_cell(8, 1), "Фол P504(З) (Пт) Другой вариант");  // the free choice after two variants
+    EXPECT_EQ(log_cell(9, 2), "c 303 308");
+    EXPECT_EQ(log_cell(11, 2), "t 5");
+    EXPECT_EQ(log_cell(11, 3), "Длился 00:45:3 (травма)");
+    EXPECT_EQ(log_cell(12, 2), "s 306");  // the denied catch is gone
+    EXPECT_EQ(log_cell(13, 2), "");
+    EXPECT_TRUE(log_cell(1, 0).contains(QRegularExpression("^\\d\\d:\\d\\d:\\d$")));
+    EXPECT_EQ(log_view()->currentIndex().row(), TEventLogModel::view_row(12));  // the last event row
+    EXPECT_EQ(panel(0), "");
+}
+
+TEST_F(Recording, CorrectingTheLogByHand) {
+    click_type(0);
+    click_player(301);
+    click_type(1);
+    click_player(504);
+    click_choice(0);
+    ASSERT_EQ(form->log_model().row_count(), 4);
+    QTableView* view = log_view();
+    view->setFocus();
+
+    // Change the goal's scorer: select its code cell, open the editor, retype, Enter.
+    view->setCurrentIndex(form->log_model().index(0, 2));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = open_editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "g 302");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(player(301).goals, 0);
+    EXPECT_EQ(player(302).goals, 1);
+    EXPECT_EQ(score(3), 10);
+    EXPECT_EQ(log_cell(1, 1), "Гол P302(О) (Тр)");
+    EXPECT_EQ(panel(0), "Событие g 302 отработано");
+
+    // Type a command into the trailing row: a new trailing row comes with the first character.
+    view->setCurrentIndex(form->log_model().index(2, 2));
+    QTest::keyClicks(view, "r");
+    EXPECT_EQ(form->log_model().row_count(), 5);
+    editor = open_editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, " 505");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(player(505).tech_fouls, 1);
+    EXPECT_EQ(log_cell(3, 1), "Техфол P505(З) (Пт)");
+    EXPECT_FALSE(log_cell(3, 0).isEmpty());  // the clock's time, the cell having been empty
+
+    // Esc while typing brings the command back; nothing is applied.
+    view->setCurrentIndex(form->log_model().index(1, 2));
+    QTest::keyClick(view, Qt::Key_F2);
+    editor = open_editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "xx");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(log_cell(2, 2), "f 504 1");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(player(504).fouls, 1);
+
+    // Delete the foul, answering the question.
+    view->setFocus();
+    view->setCurrentIndex(form->log_model().index(1, 0));
+    {
+        TModalScript question({TModalScript::press(QMessageBox::Yes)});
+        QTest::keyClick(view, Qt::Key_Delete);
+        EXPECT_EQ(question.seen, QStringList{"Вы действительно хотите удалить это событие?"});
+    }
+    EXPECT_EQ(player(504).fouls, 0);
+    EXPECT_EQ(form->log_model().row_count(), 4);
+    EXPECT_EQ(log_cell(2, 2), "r 505");
+}
+
+}  // namespace
