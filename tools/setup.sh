@@ -9,7 +9,7 @@ build="$root/build"
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n
-    libxlsxwriter-dev
+    libxlsxwriter-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation2
     xvfb xauth

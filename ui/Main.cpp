@@ -21,17 +21,28 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
 #include "EventLogModel.h"
 #include "MenuUnit.h"
 #include "PlayerGridDelegate.h"
 #include "StartTeamsUnit.h"
 #include "TeamSelectUnit.h"
 #include "Teams.h"
+#include "atomic_file.h"
 #include "ini.h"
 #include "match_clock.h"
+#include "protocol.h"
 #include "qt_text.h"
+#include "report_layout.h"
 #include "tables.h"
 #include "ui_common.h"
+#include "workbook.h"
 
 namespace {
 
@@ -54,6 +65,14 @@ const char* const position_question_1 = "Игрок ";
 const char* const position_question_2 = " из команды ";
 const char* const position_question_3 = " имеет ";
 const char* const position_question_4 = " амплуа. На какой позиции он(а) играет в этом матче?";
+const char* const protocol_filter = "Файлы протокола Fieldtally (*.fty)";
+const char* const all_files_filter = "Все файлы (*)";
+const char* const save_failed_message = "Не удалось сохранить протокол в файл %1:\n%2";
+const char* const replaced_message =
+    "Символов, которых нет в кодировке Windows-1251, в протоколе: %1. Они записаны знаком «?».";
+const char* const report_failed_message = "Не удалось построить отчёт: %1";
+const char* const report_not_opened_message =
+    "Отчёт записан в файл %1, но открыть его не удалось: нет программы для таблиц.";
 const char* const skipped_intro = "Некоторые записи файлов команд не загружены:";
 const char* const skipped_more = "…и ещё %1 (полный список — в подробностях).";
 constexpr int skipped_shown = 20;
@@ -219,6 +238,7 @@ void TMainForm::build_controls() {
     TimeLabel = make_label(Panel1, "TimeLabel", "Метка времени", {1, 1, 239, 39});
     TimeLabel->setFont(face(clock_faces, 21, true));
     TimeLabel->setAlignment(Qt::AlignCenter);
+    TimeLabel->installEventFilter(this);
 
     stb = new QStatusBar(this);
     stb->setObjectName(QStringLiteral("stb"));
@@ -392,6 +412,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut) {
             key_down = false;
         }
+    }
+    if (watched == TimeLabel && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        make_report();  // TimeLabelClick
     }
     if ((watched == lbTitle1 || watched == lbTitle2) && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -654,7 +678,71 @@ void TMainForm::choose_positions(int32_t team_id) {
     }
 }
 
-void TMainForm::N8Click() {}
+void TMainForm::N8Click() {
+    const TTeam* first = find_team(match_, match_.match_teams[1]);
+    const TTeam* second = find_team(match_, match_.match_teams[2]);
+    if (match_.match_teams[1] <= 0 || match_.match_teams[2] <= 0 || first == nullptr || second == nullptr) {
+        return;  // no match yet: nothing to save
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::string proposed =
+        proposed_protocol_name(first->shortname, second->shortname, now.date().day(), now.date().month(),
+                               now.time().hour(), now.time().minute());
+    QFileDialog SaveDialog1(this);
+    SaveDialog1.setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1.setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog1.setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1.setDefaultSuffix(QStringLiteral("fty"));
+    SaveDialog1.setNameFilters({QString::fromUtf8(protocol_filter), QString::fromUtf8(all_files_filter)});
+    SaveDialog1.setDirectory(save_folder_);
+    SaveDialog1.selectFile(QDir(save_folder_).filePath(to_qstring(proposed)));
+    SaveDialog1.setSizeGripEnabled(true);
+    if (SaveDialog1.exec() != QDialog::Accepted || SaveDialog1.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString path = SaveDialog1.selectedFiles().constFirst();
+    const std::vector<std::string> lines =
+        protocol_lines(match_, log_model_->row_count(),
+                       [this](int row, int column) { return log_model_->cell(row, column); });
+    std::size_t replaced = 0;
+    const std::string bytes = protocol_bytes(lines, &replaced);
+    if (const auto error = write_file_atomically(path.toStdString(), bytes)) {
+        QMessageBox::critical(this, QString::fromUtf8(caption_text),
+                              QString::fromUtf8(save_failed_message).arg(path, to_qstring(*error)));
+        return;
+    }
+    if (replaced > 0) {
+        QMessageBox::information(this, QString::fromUtf8(caption_text),
+                                 QString::fromUtf8(replaced_message).arg(replaced));
+    }
+    make_report();
+}
+
+void TMainForm::make_report() {
+    const std::vector<TReportCell> cells = report_cells(match_);
+    if (cells.empty()) {
+        return;  // no match set up: no report
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz"));
+    QString path;
+    for (int attempt = 0; path.isEmpty() || QFileInfo::exists(path); ++attempt) {
+        path = QDir(QDir::tempPath())
+                   .filePath(QStringLiteral("Fieldtally-report-%1%2.xlsx")
+                                 .arg(stamp, attempt == 0 ? QString() : QStringLiteral("-%1").arg(attempt)));
+    }
+    if (const auto error = write_report_workbook(path.toStdString(), cells)) {
+        QMessageBox::critical(this, QString::fromUtf8(caption_text),
+                              QString::fromUtf8(report_failed_message).arg(to_qstring(*error)));
+        return;
+    }
+    last_report_ = path;
+    const bool opened =
+        open_report_ ? open_report_(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!opened) {
+        QMessageBox::information(this, QString::fromUtf8(caption_text),
+                                 QString::fromUtf8(report_not_opened_message).arg(path));
+    }
+}
 
 void TMainForm::N10Click() {
     QMessageBox::information(this, QString::fromUtf8(licence_title), QString::fromUtf8(licence_notice));

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,14 @@ public:
     bool log_key_down(const QKeyEvent* event);
     bool writing_from_editor() const { return writing_from_editor_; }
 
+    // The spreadsheet report of the match: written as a new workbook and opened.
+    void make_report();
+    // How a written report is opened; tests put their own in place of the desktop's program.
+    void set_report_opener(std::function<bool(const QString& path)> opener) {
+        open_report_ = std::move(opener);
+    }
+    QString last_report() const { return last_report_; }
+
     // Fixes the position every player of a team plays in this match, asking where he has several roles.
     void choose_positions(int32_t team_id);
 
@@ -144,6 +153,8 @@ private:
     bool centred_ = false;
     QString save_folder_;
     TTickSource tick_ = steady_tick;
+    std::function<bool(const QString& path)> open_report_;
+    QString last_report_;
     bool clock_button_stops_ =
         false;  // the start/stop button's kind: false "ignore" (start), true "no" (stop)
     TEventLogModel* log_model_ = nullptr;

@@ -32,10 +32,20 @@ void TModalScript::poll() {
     if (modal == nullptr || modal == last_ || !modal->isVisible()) {
         return;
     }
+    last_ = modal;
     if (answered_ >= static_cast<int>(steps_.size())) {
+        // A dialog nobody expected: note it and close it, so the test fails instead of hanging.
+        seen << QStringLiteral("<unexpected %1>").arg(modal->objectName());
+        QPointer<QWidget> target = modal;
+        QTimer::singleShot(0, this, [target] {
+            if (auto* dialog = qobject_cast<QDialog*>(target.data())) {
+                dialog->reject();
+            } else if (target) {
+                target->close();
+            }
+        });
         return;
     }
-    last_ = modal;
     const TStep step = steps_[static_cast<std::size_t>(answered_)];
     ++answered_;
     // Run the step from a timer of its own: a step that opens another modal dialog blocks

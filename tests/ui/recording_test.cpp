@@ -149,10 +149,15 @@ TEST_F(Recording, AWholeMatchWithTheMouse) {
     }
     EXPECT_EQ(score(5), 10);
     {
-        TModalScript referees({TModalScript::press(QMessageBox::Yes)});
+        // Confirmed: the protocol save is offered at once (the setting is on); not now, thanks.
+        TModalScript referees(
+            {TModalScript::press(QMessageBox::Yes), [](QWidget* modal, TModalScript& script) {
+                 script.seen << modal->objectName();
+                 static_cast<QDialog*>(modal)->reject();
+             }});
         click_type(6);
         click_player(306);
-        EXPECT_EQ(referees.answered(), 1);
+        EXPECT_EQ(referees.seen, (QStringList{"Подтверждают ли судьи факт поимки снитча?", "SaveDialog1"}));
     }
     EXPECT_FALSE(form->match().clock_running);  // the catch stopped the clock
 

@@ -1,0 +1,53 @@
+#include "protocol.h"
+
+#include "encoding.h"
+
+namespace {
+
+std::string two_digit(int n) {
+    return (n <= 9 ? "0" : "") + std::to_string(n);
+}
+
+std::string without_separators(std::string name) {
+    for (char& c : name) {
+        if (c == '/' || c == '\\') {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+}  // namespace
+
+std::vector<std::string> protocol_lines(const TMatch& match, int log_row_count,
+                                        const std::function<std::string(int row, int column)>& cell) {
+    std::vector<std::string> lines;
+    for (int side = 1; side <= 2; ++side) {
+        const TTeam* team = find_team(match, team_of_side(match, side));
+        lines.push_back(std::to_string(team != nullptr ? team->id : team_of_side(match, side)));
+    }
+    if (match.starting_lineup) {
+        lines.insert(lines.end(), match.starting_lineup->begin(), match.starting_lineup->end());
+    }
+    for (int row = 1; row < log_row_count; ++row) {
+        for (int column = 0; column < 4; ++column) {  // time, description, command, comment
+            lines.push_back(cell(row, column));
+        }
+    }
+    return lines;
+}
+
+std::string protocol_bytes(const std::vector<std::string>& lines, std::size_t* replaced) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return utf8_to_cp1251(text, replaced);
+}
+
+std::string proposed_protocol_name(const std::string& short1, const std::string& short2, int day, int month,
+                                   int hour, int minute) {
+    return without_separators(short1) + " - " + without_separators(short2) + " " + two_digit(day) + "." +
+           two_digit(month) + " " + two_digit(hour) + "." + two_digit(minute) + ".fty";
+}

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "protocol.h"
+#include "report_layout.h"
+#include "workbook.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<TTeam> team(int id, std::string name, std::string shortname, std::vector<int> numbers) {
+    auto result = std::make_unique<TTeam>();
+    result->id = id;
+    result->name = std::move(name);
+    result->shortname = std::move(shortname);
+    for (int number : numbers) {
+        if (result->players.size() <= static_cast<std::size_t>(number)) {
+            result->players.resize(static_cast<std::size_t>(number) + 1);
+        }
+        auto player = std::make_unique<TPlayer>();
+        player->id = id * 100 + number;
+        player->fio = "P" + std::to_string(player->id);
+        result->players[static_cast<std::size_t>(number)] = std::move(player);
+    }
+    return result;
+}
+
+TMatch small_match() {
+    TMatch match;
+    match.teams_table.resize(6);
+    match.teams_table[3] = team(3, "Третьи", "Тр", {1, 2, 3, 4, 5, 6, 7});
+    match.teams_table[5] = team(5, "Пятые", "Пт", {12});
+    match.match_teams = {-1, 3, 5};
+    match.starting_lineup = std::vector<std::string>{"301", "304", "512"};
+    return match;
+}
+
+TEST(Protocol, MatchesTheGoldenFileByteForByte) {
+    const std::vector<std::array<std::string, 4>> rows = {
+        {"Время", "Описание события", "Код", "Комментарий"},
+        {"00:01:5", "Гол P301(О) (Тр)", "g 301", ""},
+        {"", "", "c 301", ""},
+        {"00:10:0", "Таймаут Пт", "t 5", "Длился 00:45:3 (травма)"},
+        {"", "", "", "заранее"},  // a comment typed ahead into the trailing row
+    };
+    const auto lines = protocol_lines(small_match(), static_cast<int>(rows.size()),
+                                      [&](int row, int column) { return rows[row][column]; });
+    EXPECT_EQ(lines.size(), 2u + 3u + 4u * (rows.size() - 1));
+    std::size_t replaced = 99;
+    const std::string bytes = protocol_bytes(lines, &replaced);
+    EXPECT_EQ(replaced, 0u);
+    EXPECT_EQ(bytes, read_all(fs::path(FIELDTALLY_SOURCE_DIR) / "tests/output/data/protocol.fty"));
+}
+
+TEST(Protocol, UnwritableCharactersAreCountedAndAnEmptyLogKeepsItsTrailingRow) {
+    TMatch match = small_match();
+    match.starting_lineup.reset();
+    const auto lines = protocol_lines(match, 2, [](int, int column) { return column == 3 ? "ok ✓ 中" : ""; });
+    EXPECT_EQ(lines, (std::vector<std::string>{"3", "5", "", "", "", "ok ✓ 中"}));
+    std::size_t replaced = 0;
+    EXPECT_EQ(protocol_bytes(lines, &replaced), "3\r\n5\r\n\r\n\r\n\r\nok ? ?\r\n");
+    EXPECT_EQ(replaced, 2u);
+}
+
+TEST(Protocol, TheProposedNameStaysInItsFolder) {
+    EXPECT_EQ(proposed_protocol_name("A", "B", 3, 5, 21, 7), "A - B 03.05 21.07.fty");
+    EXPECT_EQ(proposed_protocol_name("../x", "a\\b", 12, 11, 0, 59), ".._x - a_b 12.11 00.59.fty");
+}
+
+TEST(ReportLayout, RowsFollowThePlayerNumbers) {
+    TMatch match = small_match();
+    TPlayer& p2 = *match.teams_table[3]->players[2];
+    p2.nick = "Ник";
+    p2.position = 3;
+    p2.goals = 2;
+    p2.own_goals = 1;
+    p2.fouls = 3;
+    p2.tech_fouls = 1;
+    p2.rating = -4;
+    match.teams_table[3]->score = 60;
+    const auto cells = report_cells(match);
+    auto find = [&](int row, int column) -> const TReportCell* {
+        for (const TReportCell& cell : cells) {
+            if (cell.row == row && cell.column == column)
+                return &cell;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(cells.front(), TReportCell::of_text(1, 2, "Амплуа"));
+    EXPECT_EQ(*find(1, 4), TReportCell::of_text(1, 4, "Фолы\\технические фолы"));
+    EXPECT_EQ(*find(2, 1), TReportCell::of_text(2, 1, "Третьи"));
+    EXPECT_EQ(*find(2, 3), TReportCell::of_number(2, 3, 60));
+    EXPECT_EQ(find(3, 1), nullptr);  // no player number 0
+    EXPECT_EQ(*find(5, 1), TReportCell::of_text(5, 1, "Ник"));
+    EXPECT_EQ(*find(5, 2), TReportCell::of_text(5, 2, "Вратарь"));
+    EXPECT_EQ(*find(5, 3), TReportCell::of_text(5, 3, "2 (1)"));
+    EXPECT_EQ(*find(5, 4), TReportCell::of_text(5, 4, "3 \\ 1"));
+    EXPECT_EQ(*find(5, 5), TReportCell::of_number(5, 5, -4));
+    EXPECT_EQ(*find(4, 3), TReportCell::of_text(4, 3, "0"));
+    EXPECT_EQ(*find(10, 1), TReportCell::of_text(10, 1, "P307"));
+    EXPECT_EQ(find(11, 1), nullptr);                                // the gap between the teams
+    EXPECT_EQ(*find(12, 1), TReportCell::of_text(12, 1, "Пятые"));  // L1 + 4 with L1 = 8
+    EXPECT_EQ(*find(25, 1), TReportCell::of_text(25, 1, "P512"));   // L1 + 5 + 12
+    EXPECT_EQ(cells.size(), 4u + 2u + 7u * 5u + 2u + 5u);
+
+    match.teams_table[5]->players.clear();  // an empty roster: its name line only
+    EXPECT_EQ(report_cells(match).back(), TReportCell::of_number(12, 3, 0));
+    match.match_teams = {-1, -1, -1};
+    EXPECT_TRUE(report_cells(match).empty());
+}
+
+TEST(Workbook, WritesTheCellsAndReadsBackWhole) {
+    const fs::path path = fs::temp_directory_path() / "fieldtally-report-test.xlsx";
+    fs::remove(path);
+    const auto cells = report_cells(small_match());
+    ASSERT_EQ(write_report_workbook(path, cells), std::nullopt);
+    const auto sheet = read_zip_entry(path, "xl/worksheets/sheet1.xml");
+    const auto strings = read_zip_entry(path, "xl/sharedStrings.xml");
+    ASSERT_TRUE(sheet && strings);
+    EXPECT_NE(sheet->find("<c r=\"C2\"><v>0</v></c>"), std::string::npos) << *sheet;
+    EXPECT_NE(strings->find("<t>Третьи</t>"), std::string::npos);
+    EXPECT_NE(strings->find("<t>Фолы\\технические фолы</t>"), std::string::npos);
+    EXPECT_NE(sheet->find("r=\"A25\""), std::string::npos);
+    EXPECT_EQ(read_zip_entry(path, "no/such/part.xml"), std::nullopt);
+    fs::remove(path);
+
+    EXPECT_TRUE(write_report_workbook("/nonexistent/folder/report.xlsx", cells).has_value());
+    EXPECT_FALSE(fs::exists("/nonexistent/folder/report.xlsx"));
+}
+
+}  // namespace
