@@ -6,7 +6,6 @@
 
 namespace {
 
-const char* const choices_caption = "Дополнительные параметры";
 const char* const unknown_list_notice =
     "Список вариантов «%s» не найден в events.ini: выберите другое событие";
 const char* const unanswerable_notice =

@@ -10,6 +10,9 @@ const char* const applied_2 = " отработано";
 TLogEditHost::~TLogEditHost() = default;
 
 void TLogEditor::lbAllEventsGetEditText(int column, int row, const std::string& text, bool opening) {
+    if (row < 1) {
+        return;  // the header is no cell of the log
+    }
     if (opening) {
         opened_row_ = row;
         opened_column_ = column;
@@ -34,7 +37,7 @@ void TLogEditor::lbAllEventsGetEditText(int column, int row, const std::string& 
 }
 
 void TLogEditor::lbAllEventsSetEditText(int column, int row, const std::string& text) {
-    if (!state_.edit_watch) {
+    if (!state_.edit_watch || row < 1) {
         return;
     }
     state_.edit_begun = true;
@@ -82,6 +85,9 @@ bool TLogEditor::lbAllEventsKeyDown(TLogKey key) {
             }
             const int row = host_.current_row();
             const int column = host_.current_column();
+            if (row < 1) {
+                return false;
+            }
             state_.edit_begun = false;
             if (column == log_code_column && !committed_since_open_ && row == state_.edit_row) {
                 log_.set_cell(row, column, state_.edit_old_code);

@@ -11,6 +11,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n
     libxlsxwriter-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
     fonts-dejavu-core fonts-liberation2
     xvfb xauth
 )
@@ -41,7 +42,19 @@ werror=OFF
 if [ "${CI:-}" = "true" ]; then
     werror=ON
 fi
-if [ ! -f "$build/build.ninja" ] || ! grep -q "^FIELDTALLY_WERROR:BOOL=$werror\$" "$build/CMakeCache.txt" 2>/dev/null; then
-    cmake -S "$root" -B "$build" -G Ninja -DFIELDTALLY_WERROR="$werror" >/dev/null
-fi
-cmake --build "$build" ${build_target:+--target "$build_target"}
+
+# configure_and_build DIR [CMAKE_OPTION ...]: configures DIR once (again when an option
+# changed) and builds it; $build_target, when set, limits the build to one target.
+configure_and_build() {
+    local dir=$1
+    shift
+    local options=(-G Ninja -DFIELDTALLY_WERROR="$werror" "$@")
+    local stamp="$dir/.fieldtally-options"
+    if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${options[*]}" ]; then
+        cmake -S "$root" -B "$dir" "${options[@]}" >/dev/null
+        echo "${options[*]}" >"$stamp"
+    fi
+    cmake --build "$dir" ${build_target:+--target "$build_target"}
+}
+
+configure_and_build "$build"

@@ -1,0 +1,69 @@
+// A match set up on the bundled sample league, as the fuzz targets' playing field: the first two
+// teams play, each player at the first role of his set, the first seven of each team on the field.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "config_loader.h"
+#include "ini.h"
+#include "match_host.h"
+#include "model.h"
+
+inline TMatch sample_match() {
+    static const std::filesystem::path config = std::filesystem::path(FIELDTALLY_SOURCE_DIR) / "config";
+    static const TIniFile types = TIniFile::open(config / "event_types.ini");
+    static const TIniFile kinds = TIniFile::open(config / "events.ini");
+    TMatch match;
+    std::vector<TLoadIssue> skipped;
+    match.teams_table = load_teams(config / "teams", skipped);
+    match.event_types = read_event_types(types);
+    match.event_kinds = read_event_kinds(kinds);
+    match.match_teams = {-1, 1, 2};
+    for (int id : {1, 2}) {
+        int on_field = 0;
+        for (auto& player : match.teams_table[static_cast<std::size_t>(id)]->players) {
+            if (!player) {
+                continue;
+            }
+            for (int role = 0; role < role_count; ++role) {
+                if (player->rolecode & (1 << role)) {
+                    player->position = static_cast<uint8_t>(role);
+                    break;
+                }
+            }
+            player->on_field = on_field++ < 7 ? 1 : 0;
+        }
+    }
+    return match;
+}
+
+// Answers the engine from the fuzzer's bits and remembers what it was asked to do.
+class TFuzzHost : public TMatchHost {
+public:
+    unsigned answers = 0;
+    bool removed = false;
+    void show_rejection(const std::string&) override {}
+    void warn_removal(const std::string&) override {}
+    bool referees_confirm_snitch() override {
+        const bool yes = answers & 1u;
+        answers = (answers >> 1) | (answers << 31);
+        return yes;
+    }
+    void toggle_clock() override {}
+    void run_timeout(int) override {}
+    bool offer_save_after_snitch() override { return true; }
+    void save_protocol() override {}
+    void remove_log_row(int) override { removed = true; }
+    void refresh_team_grids() override {}
+    void refresh_score_labels() override {}
+};
+
+// A broken invariant stops the fuzzer with the input that broke it.
+#define FUZZ_CHECK(condition) \
+    do {                      \
+        if (!(condition)) {   \
+            std::abort();     \
+        }                     \
+    } while (false)
