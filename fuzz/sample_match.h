@@ -15,9 +15,23 @@ inline TMatch sample_match() {
     static const std::filesystem::path config = std::filesystem::path(FIELDTALLY_SOURCE_DIR) / "config";
     static const TIniFile types = TIniFile::open(config / "event_types.ini");
     static const TIniFile kinds = TIniFile::open(config / "events.ini");
+    // Read the files once; every input gets fresh teams built from them.
+    static const std::vector<TIniFile> team_files = [] {
+        std::vector<TIniFile> files;
+        for (const char* name : {"dragons.ini", "owls.ini", "griffins.ini", "harpies.ini", "wyverns.ini"}) {
+            files.push_back(TIniFile::open(config / "teams" / name));
+        }
+        return files;
+    }();
     TMatch match;
     std::vector<TLoadIssue> skipped;
-    match.teams_table = load_teams(config / "teams", skipped);
+    match.teams_table.resize(max_team_id + 1);
+    for (const TIniFile& file : team_files) {
+        if (auto team = read_team(file, "sample", skipped)) {
+            const auto id = static_cast<std::size_t>(team->id);
+            match.teams_table[id] = std::move(team);
+        }
+    }
     match.event_types = read_event_types(types);
     match.event_kinds = read_event_kinds(kinds);
     match.match_teams = {-1, 1, 2};
