@@ -23,22 +23,6 @@ char32_t cp1251_char(unsigned char byte) {
     return cp1251_high[byte - 0x80];
 }
 
-// The Windows-1251 byte of a code point, or 0 when the code page has none (NUL maps to itself).
-unsigned char cp1251_byte(char32_t cp) {
-    if (cp < 0x80) {
-        return static_cast<unsigned char>(cp);
-    }
-    if (cp >= 0x410 && cp <= 0x44F) {
-        return static_cast<unsigned char>(0xC0 + (cp - 0x410));
-    }
-    for (std::size_t i = 0; i < cp1251_high.size(); ++i) {
-        if (cp1251_high[i] == cp) {
-            return static_cast<unsigned char>(0x80 + i);
-        }
-    }
-    return 0;
-}
-
 // Length of a valid UTF-8 sequence at `pos`, 0 if the bytes there are not one.
 std::size_t valid_sequence(std::string_view bytes, std::size_t pos) {
     const auto b0 = static_cast<unsigned char>(bytes[pos]);
@@ -127,27 +111,48 @@ std::string cp1251_to_utf8(std::string_view bytes) {
 }
 
 std::string utf8_to_cp1251(std::string_view text, std::size_t* replaced) {
-    std::string out;
-    out.reserve(text.size());
+    // Every character of the code page lies below U+2200: one table look-up per character.
+    static const auto table = [] {
+        std::array<unsigned char, 0x2200> bytes{};
+        for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+            bytes[cp1251_char(static_cast<unsigned char>(byte))] = static_cast<unsigned char>(byte);
+        }
+        return bytes;
+    }();
+    std::string out(text.size(), '\0');  // never longer than the UTF-8 it comes from
+    std::size_t written = 0;
     std::size_t unmappable = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = valid_sequence(text, pos);
-        if (length == 0) {  // a stray byte is no character of either code page
-            out += '?';
-            ++unmappable;
+        const unsigned char lead = bytes[pos];
+        if (lead < 0x80) {
+            out[written++] = static_cast<char>(lead);
             ++pos;
             continue;
         }
-        const char32_t cp = decode_utf8_char(text.substr(pos, length));
-        const unsigned char byte = cp1251_byte(cp);
-        if (byte == 0 && cp != 0) {
-            out += '?';
-            ++unmappable;
+        char32_t cp = 0;
+        std::size_t length = 0;
+        if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < text.size() && (bytes[pos + 1] & 0xC0) == 0x80) {
+            cp = static_cast<char32_t>((lead & 0x1F) << 6 |
+                                       (bytes[pos + 1] & 0x3F));  // Cyrillic: the usual case
+            length = 2;
         } else {
-            out += static_cast<char>(byte);
+            length = valid_sequence(text, pos);
+            if (length != 0) {
+                cp = decode_utf8_char(text.substr(pos, length));
+            }
         }
+        const unsigned char byte = length != 0 && cp < table.size() ? table[cp] : 0;
+        if (byte == 0) {
+            out[written++] = '?';  // a stray byte, or a character the code page lacks
+            ++unmappable;
+            pos += length != 0 ? length : 1;
+            continue;
+        }
+        out[written++] = static_cast<char>(byte);
         pos += length;
     }
+    out.resize(written);
     if (replaced != nullptr) {
         *replaced = unmappable;
     }

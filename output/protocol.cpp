@@ -37,6 +37,37 @@ std::vector<std::string> protocol_lines(const TMatch& match, int log_row_count,
     return lines;
 }
 
+std::string protocol_file(const TMatch& match, int log_row_count,
+                          const std::function<const std::string&(int row, int column)>& cell,
+                          std::size_t* replaced) {
+    std::size_t size = 64;
+    for (int row = 1; row < log_row_count; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            size += cell(row, column).size() + 2;
+        }
+    }
+    std::string text;
+    text.reserve(size + (match.starting_lineup ? match.starting_lineup->size() * 8 : 0));
+    for (int side = 1; side <= 2; ++side) {
+        const TTeam* team = find_team(match, team_of_side(match, side));
+        text += std::to_string(team != nullptr ? team->id : team_of_side(match, side));
+        text += "\r\n";
+    }
+    if (match.starting_lineup) {
+        for (const std::string& id : *match.starting_lineup) {
+            text += id;
+            text += "\r\n";
+        }
+    }
+    for (int row = 1; row < log_row_count; ++row) {
+        for (int column = 0; column < 4; ++column) {  // time, description, command, comment
+            text += cell(row, column);
+            text += "\r\n";
+        }
+    }
+    return utf8_to_cp1251(text, replaced);
+}
+
 std::string protocol_bytes(const std::vector<std::string>& lines, std::size_t* replaced) {
     std::string text;
     for (const std::string& line : lines) {

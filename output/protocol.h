@@ -15,6 +15,12 @@
 std::vector<std::string> protocol_lines(const TMatch& match, int log_row_count,
                                         const std::function<std::string(int row, int column)>& cell);
 
+// The file's bytes gathered straight from the match and the log, encoded as they go;
+// characters Windows-1251 cannot hold become '?', counted in `replaced`.
+std::string protocol_file(const TMatch& match, int log_row_count,
+                          const std::function<const std::string&(int row, int column)>& cell,
+                          std::size_t* replaced);
+
 // The file's bytes; characters Windows-1251 cannot hold become '?', counted in `replaced`.
 std::string protocol_bytes(const std::vector<std::string>& lines, std::size_t* replaced);
 

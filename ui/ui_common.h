@@ -6,13 +6,15 @@
 #include <QRect>
 #include <QStringList>
 
-// Faces the machine may lack fall back to one with Cyrillic letters. Liberation keeps the
-// metrics of the common Windows faces, so captions fit where they were laid out.
-inline const QStringList sans_faces = {"MS Sans Serif", "Liberation Sans", "DejaVu Sans", "Sans Serif"};
-inline const QStringList serif_faces = {"Times New Roman", "Liberation Serif", "DejaVu Serif", "Serif"};
-inline const QStringList script_faces = {"Vladimir Script", "Liberation Serif", "DejaVu Serif", "Serif"};
-inline const QStringList gothic_faces = {"Old English Text MT", "Liberation Serif", "DejaVu Serif", "Serif"};
-inline const QStringList clock_faces = {"Trebuchet MS", "Liberation Sans", "DejaVu Sans", "Sans Serif"};
+// The faces of the window's design are Windows fonts that a Linux desk rarely has. Liberation,
+// which the setup installs, keeps the metrics of the common ones and has Cyrillic letters, so it
+// comes first: asking for a missing face by name costs a slow fallback search at every start.
+// The design's face is still taken where Liberation is missing and it is not.
+inline const QStringList sans_faces = {"Liberation Sans", "MS Sans Serif", "DejaVu Sans", "Sans Serif"};
+inline const QStringList serif_faces = {"Liberation Serif", "Times New Roman", "DejaVu Serif", "Serif"};
+inline const QStringList script_faces = {"Liberation Serif", "Vladimir Script", "DejaVu Serif", "Serif"};
+inline const QStringList gothic_faces = {"Liberation Serif", "Old English Text MT", "DejaVu Serif", "Serif"};
+inline const QStringList clock_faces = {"Liberation Sans", "Trebuchet MS", "DejaVu Sans", "Sans Serif"};
 
 inline QFont face(const QStringList& families, int pixel_size, bool bold = false, bool italic = false) {
     QFont font;

@@ -59,6 +59,11 @@ TEST(Protocol, MatchesTheGoldenFileByteForByte) {
     const std::string bytes = protocol_bytes(lines, &replaced);
     EXPECT_EQ(replaced, 0u);
     EXPECT_EQ(bytes, read_all(fs::path(FIELDTALLY_SOURCE_DIR) / "tests/output/data/protocol.fty"));
+    // Gathered straight from the log, the file is the same.
+    EXPECT_EQ(protocol_file(
+                  small_match(), static_cast<int>(rows.size()),
+                  [&](int row, int column) -> const std::string& { return rows[row][column]; }, &replaced),
+              bytes);
 }
 
 TEST(Protocol, UnwritableCharactersAreCountedAndAnEmptyLogKeepsItsTrailingRow) {

@@ -1,0 +1,81 @@
+// One event with 10,000 rows in the log against 10: applying a command with its table refresh,
+// and a hand edit committed through the log. No cost may grow with the match.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <filesystem>
+
+#include "EventLogModel.h"
+#include "Main.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+// A window with a match of the sample league set up and `rows` events in its log.
+std::unique_ptr<TMainForm> window_with_log(int rows) {
+    auto form = std::make_unique<TMainForm>(std::filesystem::path(FIELDTALLY_BINARY_DIR) / "bin");
+    TMatch& match = form->match();
+    match.match_teams = {-1, 1, 2};
+    for (int id : {1, 2}) {
+        int count = 0;
+        for (auto& player : match.teams_table[static_cast<std::size_t>(id)]->players) {
+            if (player) {
+                player->on_field = count++ < 7 ? 1 : 0;
+            }
+        }
+    }
+    for (int row = 0; row < rows; ++row) {
+        form->log_model().append_row();
+        const int last = form->log_model().row_count() - 2;
+        form->log_model().set_cell(last, 0, "00:00:0");
+        form->log_model().set_cell(last, 1, "Жёлтая карточка");
+        form->log_model().set_cell(last, 2, "y 101 1");
+    }
+    form->refresh_team_grids();
+    return form;
+}
+
+void apply_event(benchmark::State& state) {
+    auto form = window_with_log(static_cast<int>(state.range(0)));
+    const int row = form->log_model().row_count() - 2;
+    bool scored = false;
+    for (auto _ : state) {
+        // A goal, then a card: every round applies an event and redraws the tables and scores.
+        form->engine().apply_event(scored ? "y 101 1" : "g 101", row);
+        scored = !scored;
+    }
+}
+
+void hand_edit(benchmark::State& state) {
+    auto form = window_with_log(static_cast<int>(state.range(0)));
+    const int row = form->log_model().row_count() - 2;
+    TLogEditor& editor = form->log_editor();
+    const char* codes[] = {"g 101", "g 102"};
+    int next = 0;
+    form->log_model().set_cell(row, 2, codes[1]);
+    form->engine().apply_event(codes[1], row);
+    for (auto _ : state) {
+        const std::string old_code = form->log_model().cell(row, 2);
+        editor.lbAllEventsGetEditText(2, row, old_code, true);
+        form->log_model().set_cell(row, 2, codes[next]);
+        editor.lbAllEventsSetEditText(2, row, codes[next]);
+        editor.lbAllEventsKeyDown(TLogKey::enter);
+        next = 1 - next;
+    }
+}
+
+BENCHMARK(apply_event)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hand_edit)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter({{"apply_event 10000 rows / 10 rows", "apply_event/10000", "apply_event/10", "<= 1.2"},
+                             {"hand edit 10000 rows / 10 rows", "hand_edit/10000", "hand_edit/10", "<= 1.2"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,56 @@
+// For the whole-process figures: starts, shows one main window (Fieldtally's on a given
+// configuration, or an empty one), waits until it is on screen, and ends. With "idle" it keeps
+// Fieldtally running with the match clock going and prints its CPU time per wall-clock second.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTest>
+#include <cstdio>
+#include <cstring>
+
+#include "Main.h"
+
+namespace {
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: startup_probe empty | fieldtally DIR | idle DIR SECONDS\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const std::string mode = argv[1];
+    if (mode == "empty") {
+        QMainWindow window;
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) ? 0 : 1;
+    }
+    if (argc < 3) {
+        return 2;
+    }
+    TMainForm form(argv[2]);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        return 1;
+    }
+    if (mode == "idle" && argc >= 4) {
+        form.btControlTimeClick();
+        const double cpu_before = cpu_seconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(std::atoi(argv[3]) * 1000);
+        const double cpu = cpu_seconds() - cpu_before;
+        std::printf("RATIO idle CPU per wall-clock second: %.2f%% of a core (goal <= 1%%)\n",
+                    100.0 * cpu / (wall.elapsed() / 1000.0));
+    }
+    return 0;
+}

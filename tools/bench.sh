@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Measures what Fieldtally promises about speed and prints each ratio it is judged by:
+# start-up against an empty Qt main window (sample league, and a league of 255 teams of 100
+# players), one event with a long log against a short one, saving a long protocol against a
+# plain flushed write, and the idle cost of the running clocks.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+export QT_QPA_PLATFORM=offscreen
+bin="$build/bench"
+runs=${RUNS:-15}
+
+# The mean wall time, in milliseconds, of $runs launches of a command.
+mean_ms() {
+    local total=0 start end
+    for ((i = 0; i < runs; i++)); do
+        start=$(date +%s%N)
+        "$@" >/dev/null 2>&1
+        end=$(date +%s%N)
+        total=$((total + end - start))
+    done
+    echo $((total / runs / 1000))
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+league=$(mktemp -d)
+trap 'rm -rf "$league"' EXIT
+cp "$build/bin/event_types.ini" "$build/bin/events.ini" "$league/"
+mkdir "$league/teams"
+for ((team = 1; team <= 255; team++)); do
+    {
+        printf '[General]\r\nid=%d\r\nname=Команда номер %d\r\nshortname=К%d\r\n' "$team" "$team" "$team"
+        for ((player = 0; player < 100; player++)); do
+            printf '[Player%d]\r\nid=%d\r\nfio=Игрок %d команды %d\r\nnick=Ник%d\r\nrolecode=%d\r\n' \
+                $((player + 1)) "$player" "$player" "$team" "$player" $((1 << (player % 4)))
+        done
+    } >"$league/teams/team$team.ini"
+done
+
+"$bin/startup_probe" empty  # warm the caches once
+empty=$(mean_ms "$bin/startup_probe" empty)
+sample=$(mean_ms "$bin/startup_probe" fieldtally "$build/bin")
+large=$(mean_ms "$bin/startup_probe" fieldtally "$league")
+echo "start-up: empty window ${empty} us, sample league ${sample} us, 255 x 100 league ${large} us"
+echo "RATIO start-up with the sample league / empty window: $(ratio "$sample" "$empty") (goal <= 1.25)"
+echo "RATIO start-up with 255 teams of 100 players / empty window: $(ratio "$large" "$empty") (goal <= 1.5)"
+
+"$bin/bench_event" --benchmark_min_time=0.5 2>/dev/null | grep -v propagateSizeHints
+"$bin/bench_save" --benchmark_min_time=0.5
+"$bin/startup_probe" idle "$build/bin" 10 2>/dev/null
