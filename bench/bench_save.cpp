@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 #include "atomic_file.h"
@@ -37,14 +37,17 @@ const TEventLogRows& log_rows() {
         TEventLogRows made(10001);
         for (int row = 1; row <= 10000; ++row) {
             made[row] = {"12:34:5", "Фол Полина Сергеевна Лодкина(О) (Гарпии) Захват соперника",
-                         "f " + std::to_string(200 + row % 10) + " 2", row % 5 == 0 ? "Длился 00:45:3 (травма)" : ""};
+                         "f " + std::to_string(200 + row % 10) + " 2",
+                         row % 5 == 0 ? "Длился 00:45:3 (травма)" : ""};
         }
         return made;
     }();
     return rows;
 }
 
-const std::string& cell(int row, int column) { return log_rows()[row][column]; }
+const std::string& cell(int row, int column) {
+    return log_rows()[row][column];
+}
 
 void save_protocol(benchmark::State& state) {
     const TMatch match = two_teams();
@@ -81,7 +84,8 @@ BENCHMARK(plain_write)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter({{"save time / plain flushed write time", "save_protocol", "plain_write", "<= 2.0"}});
+    TRatioReporter reporter(
+        {{"save time / plain flushed write time", "save_protocol", "plain_write", "<= 2.0"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

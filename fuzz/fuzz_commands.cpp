@@ -21,8 +21,8 @@ std::string counters(const TMatch& match) {
         out << team->score << ';';
         for (const auto& p : team->players) {
             if (p) {
-                out << p->goals << ',' << p->own_goals << ',' << p->fouls << ',' << p->tech_fouls << ',' << p->rating
-                    << ';';
+                out << p->goals << ',' << p->own_goals << ',' << p->fouls << ',' << p->tech_fouls << ','
+                    << p->rating << ';';
             }
         }
     }

@@ -43,7 +43,8 @@ private:
     TEventLog& log_;
 };
 
-const char* const pieces[] = {"g", "f", "r", "c", "a", "t", "s", "y", " ", "1", "2", "0", "$", "-", "12", "x"};
+const char* const pieces[] = {"g", "f", "r", "c", "a", "t", "s",  "y",
+                              " ", "1", "2", "0", "$", "-", "12", "x"};
 
 }  // namespace
 
@@ -64,16 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t arg = data[i + 1];
         host.answers = arg;
         switch (op) {
-            case 0: entry.lbEventsClick(arg % 12 - 1); break;
-            case 1: entry.StringGridClick(1 + (arg & 1), std::to_string(arg >> 1)); break;
-            case 2: entry.lbTitleClick(arg % 3); break;
-            case 3: entry.lbAuxParamsClick(arg % 8 - 1); break;
+            case 0:
+                entry.lbEventsClick(arg % 12 - 1);
+                break;
+            case 1:
+                entry.StringGridClick(1 + (arg & 1), std::to_string(arg >> 1));
+                break;
+            case 2:
+                entry.lbTitleClick(arg % 3);
+                break;
+            case 3:
+                entry.lbAuxParamsClick(arg % 8 - 1);
+                break;
             case 4:
                 window.row = arg % (log.row_count() + 1);
                 window.column = (arg >> 5) % 4;
                 break;
             case 5:
-                editor.lbAllEventsGetEditText(window.column, window.row, log.cell(window.row, window.column), arg & 1);
+                editor.lbAllEventsGetEditText(window.column, window.row, log.cell(window.row, window.column),
+                                              arg & 1);
                 break;
             case 6: {
                 if (window.row < 1) {
@@ -84,10 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 editor.lbAllEventsSetEditText(window.column, window.row, typed);
                 break;
             }
-            case 7: editor.lbAllEventsSelectCell(window.column, window.row); break;
-            case 8: editor.lbAllEventsKeyDown(static_cast<TLogKey>(arg % 6)); break;
-            case 9: editor.take_changes(); break;
-            case 10: window.yes = arg & 1; break;
+            case 7:
+                editor.lbAllEventsSelectCell(window.column, window.row);
+                break;
+            case 8:
+                editor.lbAllEventsKeyDown(static_cast<TLogKey>(arg % 6));
+                break;
+            case 9:
+                editor.take_changes();
+                break;
+            case 10:
+                window.yes = arg & 1;
+                break;
         }
         FUZZ_CHECK(log.row_count() >= 2);
         for (int column = 0; column < log_columns; ++column) {

@@ -23,17 +23,6 @@
 
 namespace {
 
-std::string team_file(int id, const std::string& name, const std::string& shortname) {
-    const int rolecodes[] = {0, 1, 1, 1, 2, 2, 4, 8, 1, 10};  // number 9 may beat or keep
-    std::string text =
-        "[General]\nid=" + std::to_string(id) + "\nname=" + name + "\nshortname=" + shortname + "\n";
-    for (int number = 1; number <= 9; ++number) {
-        text += "[Player" + std::to_string(number) + "]\nid=" + std::to_string(number) + "\nfio=P" +
-                std::to_string(id * 100 + number) + "\nrolecode=" + std::to_string(rolecodes[number]) + "\n";
-    }
-    return text;
-}
-
 std::string read_all(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -65,14 +54,10 @@ std::string workbook_cell(const fs::path& path, const std::string& ref) {
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override {
-        config.write("teams/three.ini", team_file(3, "Третьи", "Тр"));
-        config.write("teams/five.ini", team_file(5, "Пятые", "Пт"));
-        config.write("event_types.ini",
-                     "[event1]\nname=Гол\ncode=g\nparams=?\n[event2]\nname=Фол\ncode=f\nparams=? reason\n"
-                     "[event3]\nname=Техфол\ncode=r\nparams=*\n[event4]\nname=Замена\ncode=c\nparams=? o\n"
-                     "[event5]\nname=Автогол\ncode=a\nparams=?\n[event6]\nname=Таймаут\ncode=t\nparams=t\n"
-                     "[event7]\nname=Снитч\ncode=s\nparams=c\n");
-        config.write("events.ini", "[reason]\nhint=Причина фола?\nkind1=Толчок\nkind2=Захват\n");
+        // Number 9 may beat or keep: the setup asks about him in both teams.
+        config.write("teams/three.ini", team_file(3, "Третьи", "Тр", 10));
+        config.write("teams/five.ini", team_file(5, "Пятые", "Пт", 10));
+        write_match_config(config);
         fs::create_directories(config.path() / "logs");
         form = std::make_unique<TMainForm>(config.path());
         form->set_tick_source([this] { return now; });
@@ -82,22 +67,8 @@ protected:
         });
         show_and_activate(*form);
     }
-    void click_type(int row) {
-        auto* list = control<QListWidget>(*form, "lbEvents");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row)).center());
-    }
-    void click_player(int32_t id) {
-        auto* grid = control<QTableWidget>(*form, id / 100 == 3 ? "StringGrid1" : "StringGrid2");
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            if (grid->item(row, 1)->text() == QString::number(id % 100)) {
-                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                                  grid->visualItemRect(grid->item(row, 0)).center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "no row for " << id;
-    }
+    void click_type(int row) { click_event_type(*form, row); }
+    void click_player(int32_t id) { ::click_player(*form, id); }
     QLineEdit* open_editor() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
     void type_into_log(int log_row, const QString& text, bool replace) {
         form->activateWindow();

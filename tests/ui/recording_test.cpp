@@ -17,30 +17,12 @@
 
 namespace {
 
-// Two teams of nine: numbers 1-7 start (three chasers, two beaters, a seeker, a keeper),
-// 8 and 9 wait on the bench.
-std::string team_file(int id, const std::string& name, const std::string& shortname) {
-    const int rolecodes[] = {0, 1, 1, 1, 2, 2, 4, 8, 1, 2};
-    std::string text =
-        "[General]\nid=" + std::to_string(id) + "\nname=" + name + "\nshortname=" + shortname + "\n";
-    for (int number = 1; number <= 9; ++number) {
-        text += "[Player" + std::to_string(number) + "]\nid=" + std::to_string(number) + "\nfio=P" +
-                std::to_string(id * 100 + number) + "\nrolecode=" + std::to_string(rolecodes[number]) + "\n";
-    }
-    return text;
-}
-
 class Recording : public testing::Test {
 protected:
     void SetUp() override {
         config.write("teams/three.ini", team_file(3, "Третьи", "Тр"));
         config.write("teams/five.ini", team_file(5, "Пятые", "Пт"));
-        config.write("event_types.ini",
-                     "[event1]\nname=Гол\ncode=g\nparams=?\n[event2]\nname=Фол\ncode=f\nparams=? reason\n"
-                     "[event3]\nname=Техфол\ncode=r\nparams=*\n[event4]\nname=Замена\ncode=c\nparams=? o\n"
-                     "[event5]\nname=Автогол\ncode=a\nparams=?\n[event6]\nname=Таймаут\ncode=t\nparams=t\n"
-                     "[event7]\nname=Снитч\ncode=s\nparams=c\n");
-        config.write("events.ini", "[reason]\nhint=Причина фола?\nkind1=Толчок\nkind2=Захват\n");
+        write_match_config(config);
         form = std::make_unique<TMainForm>(config.path());
         form->set_tick_source([this] { return now; });
         show_and_activate(*form);
@@ -51,29 +33,11 @@ protected:
         QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
     }
 
-    void click_type(int row) {
-        auto* list = control<QListWidget>(*form, "lbEvents");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row)).center());
-    }
-    void click_player(int32_t id) {
-        auto* grid = control<QTableWidget>(*form, id / 100 == 3 ? "StringGrid1" : "StringGrid2");
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            if (grid->item(row, 1)->text() == QString::number(id % 100)) {
-                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                                  grid->visualItemRect(grid->item(row, 0)).center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "no row for " << id;
-    }
+    void click_type(int row) { click_event_type(*form, row); }
+    void click_player(int32_t id) { ::click_player(*form, id); }
+    void click_choice(int line) { ::click_choice(*form, line); }
     void click_title(int side) {
         QTest::mouseClick(control<QLabel>(*form, side == 1 ? "lbTitle1" : "lbTitle2"), Qt::LeftButton);
-    }
-    void click_choice(int line) {
-        auto* list = control<QListWidget>(*form, "lbAuxParams");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(line)).center());
     }
     const TPlayer& player(int32_t id) { return *find_player(form->match(), id); }
     int score(int32_t team) { return find_team(form->match(), team)->score; }

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "Main.h"
 #include "modal.h"
@@ -145,4 +146,54 @@ inline QStringList run_new_match(TMainForm& form, std::vector<TModalScript::TSte
     TModalScript script(std::move(steps));
     QTest::keyClick(&form, Qt::Key_N, Qt::ControlModifier);
     return script.seen;
+}
+
+// ---- a league of two full teams, and clicks as the secretary makes them ----
+
+// A team of nine: numbers 1-7 start (three chasers, two beaters, a seeker, a keeper), 8 and 9
+// wait on the bench; `rolecode_of_9` lets number 9 have several roles.
+inline std::string team_file(int id, const std::string& name, const std::string& shortname,
+                             int rolecode_of_9 = 2) {
+    const int rolecodes[] = {0, 1, 1, 1, 2, 2, 4, 8, 1, rolecode_of_9};
+    std::string text =
+        "[General]\nid=" + std::to_string(id) + "\nname=" + name + "\nshortname=" + shortname + "\n";
+    for (int number = 1; number <= 9; ++number) {
+        text += "[Player" + std::to_string(number) + "]\nid=" + std::to_string(number) + "\nfio=P" +
+                std::to_string(id * 100 + number) + "\nrolecode=" + std::to_string(rolecodes[number]) + "\n";
+    }
+    return text;
+}
+
+// The seven built-in codes, the foul with a reason from events.ini.
+inline void write_match_config(const TConfigFolder& config) {
+    config.write("event_types.ini",
+                 "[event1]\nname=Гол\ncode=g\nparams=?\n[event2]\nname=Фол\ncode=f\nparams=? reason\n"
+                 "[event3]\nname=Техфол\ncode=r\nparams=*\n[event4]\nname=Замена\ncode=c\nparams=? o\n"
+                 "[event5]\nname=Автогол\ncode=a\nparams=?\n[event6]\nname=Таймаут\ncode=t\nparams=t\n"
+                 "[event7]\nname=Снитч\ncode=s\nparams=c\n");
+    config.write("events.ini", "[reason]\nhint=Причина фола?\nkind1=Толчок\nkind2=Захват\n");
+}
+
+inline void click_event_type(TMainForm& form, int row) {
+    auto* list = control<QListWidget>(form, "lbEvents");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+// A click on the row of a player in the table of his team's side.
+inline void click_player(TMainForm& form, int32_t id) {
+    const bool left = team_of_side(form.match(), 1) == id / 100;
+    auto* grid = control<QTableWidget>(form, left ? "StringGrid1" : "StringGrid2");
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (grid->item(row, 1)->text() == QString::number(id % 100)) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualItemRect(grid->item(row, 0)).center());
+            return;
+        }
+    }
+    ADD_FAILURE() << "no row for " << id;
+}
+
+inline void click_choice(TMainForm& form, int line) {
+    auto* list = control<QListWidget>(form, "lbAuxParams");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(line)).center());
 }
