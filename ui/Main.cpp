@@ -407,7 +407,24 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == lbEvents || watched == lbAuxParams) {
         bool& key_down = watched == lbEvents ? events_key_down_ : aux_key_down_;
+        auto* list = static_cast<QListWidget*>(watched);
         if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Down || key == Qt::Key_Up) && list->selectedItems().isEmpty() &&
+                list->count() > 0) {
+                // Nothing chosen yet: the first arrow key chooses the first line (the view's focus
+                // handling has made it current without choosing it, so a move would skip it).
+                {
+                    const QSignalBlocker blocker(list);
+                    list->setCurrentRow(0);
+                }
+                if (list == lbEvents) {
+                    lbEventsClick(0);
+                } else {
+                    entry_->lbAuxParamsClick(0);
+                }
+                return true;
+            }
             key_down = true;
         } else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut) {
             key_down = false;
