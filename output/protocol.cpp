@@ -19,24 +19,6 @@ std::string without_separators(std::string name) {
 
 }  // namespace
 
-std::vector<std::string> protocol_lines(const TMatch& match, int log_row_count,
-                                        const std::function<std::string(int row, int column)>& cell) {
-    std::vector<std::string> lines;
-    for (int side = 1; side <= 2; ++side) {
-        const TTeam* team = find_team(match, team_of_side(match, side));
-        lines.push_back(std::to_string(team != nullptr ? team->id : team_of_side(match, side)));
-    }
-    if (match.starting_lineup) {
-        lines.insert(lines.end(), match.starting_lineup->begin(), match.starting_lineup->end());
-    }
-    for (int row = 1; row < log_row_count; ++row) {
-        for (int column = 0; column < 4; ++column) {  // time, description, command, comment
-            lines.push_back(cell(row, column));
-        }
-    }
-    return lines;
-}
-
 std::string protocol_file(const TMatch& match, int log_row_count,
                           const std::function<const std::string&(int row, int column)>& cell,
                           std::size_t* replaced) {
@@ -64,15 +46,6 @@ std::string protocol_file(const TMatch& match, int log_row_count,
             text += cell(row, column);
             text += "\r\n";
         }
-    }
-    return utf8_to_cp1251(text, replaced);
-}
-
-std::string protocol_bytes(const std::vector<std::string>& lines, std::size_t* replaced) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += "\r\n";
     }
     return utf8_to_cp1251(text, replaced);
 }

@@ -9,20 +9,13 @@
 #include <functional>
 #include "model.h"
 
-// The protocol's lines in their order: side 1's id, side 2's id, the line-up, then the four
-// cells of every log row below the header (the trailing row included).
-// `cell(row, column)` reads the log, whose rows 1 .. row_count - 1 follow its header row 0.
-std::vector<std::string> protocol_lines(const TMatch& match, int log_row_count,
-                                        const std::function<std::string(int row, int column)>& cell);
-
-// The file's bytes gathered straight from the match and the log, encoded as they go;
-// characters Windows-1251 cannot hold become '?', counted in `replaced`.
+// The file's bytes: side 1's id, side 2's id, the line-up, then the four cells (time,
+// description, command, comment) of every log row below the header, the trailing row included;
+// `cell(row, column)` reads the log. Characters Windows-1251 cannot hold become '?', counted in
+// `replaced`.
 std::string protocol_file(const TMatch& match, int log_row_count,
                           const std::function<const std::string&(int row, int column)>& cell,
                           std::size_t* replaced);
-
-// The file's bytes; characters Windows-1251 cannot hold become '?', counted in `replaced`.
-std::string protocol_bytes(const std::vector<std::string>& lines, std::size_t* replaced);
 
 // "A - B 03.05 21.07.fty": the short names, day.month and hour.minute. Path separators in a
 // short name are replaced, so the proposal always stays in the folder it is made for.

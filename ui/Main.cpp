@@ -718,11 +718,11 @@ void TMainForm::N8Click() {
         return;
     }
     const QString path = SaveDialog1.selectedFiles().constFirst();
-    const std::vector<std::string> lines =
-        protocol_lines(match_, log_model_->row_count(),
-                       [this](int row, int column) { return log_model_->cell(row, column); });
     std::size_t replaced = 0;
-    const std::string bytes = protocol_bytes(lines, &replaced);
+    const std::string bytes = protocol_file(
+        match_, log_model_->row_count(),
+        [this](int row, int column) -> const std::string& { return log_model_->cell(row, column); },
+        &replaced);
     if (const auto error = write_file_atomically(path.toStdString(), bytes)) {
         QMessageBox::critical(this, QString::fromUtf8(caption_text),
                               QString::fromUtf8(save_failed_message).arg(path, to_qstring(*error)));

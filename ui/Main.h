@@ -44,7 +44,6 @@ public:
     void report_skipped_at_load();
 
     TMatch& match() { return match_; }
-    const std::filesystem::path& base_dir() const { return base_dir_; }
     QString save_folder() const { return save_folder_; }
 
     // The settings, read at the moment they are needed.
@@ -115,7 +114,6 @@ public:
     void Timer1Timer();
     void btControlTimeClick();
     void btRewindTimeClick();
-    bool clock_button_stops() const { return clock_button_stops_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,27 +53,27 @@ TEST(Protocol, MatchesTheGoldenFileByteForByte) {
         {"00:10:0", "Таймаут Пт", "t 5", "Длился 00:45:3 (травма)"},
         {"", "", "", "заранее"},  // a comment typed ahead into the trailing row
     };
-    const auto lines = protocol_lines(small_match(), static_cast<int>(rows.size()),
-                                      [&](int row, int column) { return rows[row][column]; });
-    EXPECT_EQ(lines.size(), 2u + 3u + 4u * (rows.size() - 1));
     std::size_t replaced = 99;
-    const std::string bytes = protocol_bytes(lines, &replaced);
+    const std::string bytes = protocol_file(
+        small_match(), static_cast<int>(rows.size()),
+        [&](int row, int column) -> const std::string& { return rows[row][column]; }, &replaced);
     EXPECT_EQ(replaced, 0u);
     EXPECT_EQ(bytes, read_all(fs::path(FIELDTALLY_SOURCE_DIR) / "tests/output/data/protocol.fty"));
-    // Gathered straight from the log, the file is the same.
-    EXPECT_EQ(protocol_file(
-                  small_match(), static_cast<int>(rows.size()),
-                  [&](int row, int column) -> const std::string& { return rows[row][column]; }, &replaced),
-              bytes);
+    // 2 + line-up entries + 4 lines for every row below the header.
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2 + 3 + 4 * (static_cast<long>(rows.size()) - 1));
 }
 
 TEST(Protocol, UnwritableCharactersAreCountedAndAnEmptyLogKeepsItsTrailingRow) {
     TMatch match = small_match();
     match.starting_lineup.reset();
-    const auto lines = protocol_lines(match, 2, [](int, int column) { return column == 3 ? "ok ✓ 中" : ""; });
-    EXPECT_EQ(lines, (std::vector<std::string>{"3", "5", "", "", "", "ok ✓ 中"}));
+    const std::string empty;
+    const std::string comment = "ok ✓ 中";
     std::size_t replaced = 0;
-    EXPECT_EQ(protocol_bytes(lines, &replaced), "3\r\n5\r\n\r\n\r\n\r\nok ? ?\r\n");
+    EXPECT_EQ(
+        protocol_file(
+            match, 2, [&](int, int column) -> const std::string& { return column == 3 ? comment : empty; },
+            &replaced),
+        "3\r\n5\r\n\r\n\r\n\r\nok ? ?\r\n");
     EXPECT_EQ(replaced, 2u);
 }
 
