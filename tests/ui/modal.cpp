@@ -29,10 +29,10 @@ TModalScript::~TModalScript() {
 
 void TModalScript::poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == last_ || !modal->isVisible()) {
-        return;
+    if (modal == nullptr || !modal->isVisible() || handled_.contains(modal)) {
+        return;  // a dialog shows again while the one it opened closes: it is no new dialog
     }
-    last_ = modal;
+    handled_.append(modal);
     if (answered_ >= static_cast<int>(steps_.size())) {
         // A dialog nobody expected: note it and close it, so the test fails instead of hanging.
         seen << QStringLiteral("<unexpected %1>").arg(modal->objectName());

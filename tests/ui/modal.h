@@ -33,6 +33,6 @@ private:
 
     std::vector<TStep> steps_;
     int answered_ = 0;
-    QPointer<QWidget> last_;
+    QList<QPointer<QWidget>> handled_;  // dialogs already answered or closed: never new again
     QTimer timer_;
 };

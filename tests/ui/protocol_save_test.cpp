@@ -110,7 +110,7 @@ TEST_F(ProtocolSave, SavesTheProtocolThenOpensTheReport) {
 
     // Saving again over the file asks first and replaces it whole.
     QStringList again = save({save_as(target), TModalScript::press(QMessageBox::Yes)});
-    ASSERT_EQ(again.size(), 6);
+    ASSERT_EQ(again.size(), 6) << again.join(" | ").toStdString();
     EXPECT_TRUE(again[5].contains("match.fty")) << again[5].toStdString();
     EXPECT_EQ(cp1251_to_utf8(read_all(target.toStdString())), text);
     EXPECT_EQ(opened.size(), 2);
