@@ -12,12 +12,6 @@ const char* const unanswerable_notice =
     "Параметр вида «%s» нельзя указать мышью: проверьте event_types.ini и выберите другое событие";
 const char* const row_changed_notice = "Ввод события прерван: его строка в журнале изменилась";
 
-std::string with_kind(const char* text, const std::string& kind) {
-    std::string result(text);
-    const auto mark = result.find("%s");
-    return result.replace(mark, 2, kind);
-}
-
 }  // namespace
 
 TEntryHost::~TEntryHost() = default;
@@ -69,7 +63,7 @@ void TEventEntry::getparam() {
         host_.clear_choices();
         const std::string prompt = prompt_of(kind);
         // A kind nobody can pick would leave the secretary waiting without a word.
-        host_.show_prompt(prompt.empty() ? with_kind(unanswerable_notice, kind) : prompt);
+        host_.show_prompt(prompt.empty() ? with_value(unanswerable_notice, kind) : prompt);
         return;
     }
     for (const TEventKind& list : match_.event_kinds) {
@@ -85,11 +79,15 @@ void TEventEntry::getparam() {
         }
     }
     host_.clear_choices();
-    host_.show_prompt(with_kind(unknown_list_notice, kind));
+    host_.show_prompt(with_value(unknown_list_notice, kind));
 }
 
-bool TEventEntry::row_intact() const {
-    return log_.last_event_row() == row_ && log_.cell(row_, log_code_column) == command_;
+bool TEventEntry::still_on_its_row() {
+    if (log_.last_event_row() == row_ && log_.cell(row_, log_code_column) == command_) {
+        return true;
+    }
+    abandon(row_changed_notice);
+    return false;
 }
 
 void TEventEntry::abandon(const std::string& notice) {
@@ -107,8 +105,7 @@ void TEventEntry::StringGridClick(int side, const std::string& number_cell) {
     if (match_.param_queue.empty()) {
         return;
     }
-    if (!row_intact()) {
-        abandon(row_changed_notice);
+    if (!still_on_its_row()) {
         return;
     }
     const TTeam* team = find_team(match_, team_of_side(match_, side));
@@ -138,8 +135,7 @@ void TEventEntry::lbTitleClick(int side) {
     if (match_.param_queue.empty() || match_.param_queue.front() != "t") {
         return;
     }
-    if (!row_intact()) {
-        abandon(row_changed_notice);
+    if (!still_on_its_row()) {
         return;
     }
     const TTeam* team = find_team(match_, team_of_side(match_, side));
@@ -155,8 +151,7 @@ void TEventEntry::lbAuxParamsClick(int line) {
     if (match_.param_queue.empty() || line < 0) {
         return;
     }
-    if (!row_intact()) {
-        abandon(row_changed_notice);
+    if (!still_on_its_row()) {
         return;
     }
     append_value(line + 1);

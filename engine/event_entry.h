@@ -47,8 +47,9 @@ private:
     void getparam();
     void wait_for_next_param();
     void append_value(int32_t value);
-    // The entry's row is still the last event row and holds what the entry wrote there.
-    bool row_intact() const;
+    // Whether the entry's row is still the last event row and holds what the entry wrote there;
+    // when it is not, the entry is abandoned with a notice rather than writing another row.
+    bool still_on_its_row();
     void abandon(const std::string& notice);
 
     TMatch& match_;

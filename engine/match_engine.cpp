@@ -22,12 +22,6 @@ void add(int32_t& counter, int32_t step) {
     counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + static_cast<uint32_t>(step));
 }
 
-std::string with_code(const char* text, const std::string& code) {
-    std::string result(text);
-    const auto mark = result.find("%s");
-    return result.replace(mark, 2, code);
-}
-
 // The built-in codes in the order they are compared.
 enum class TCode { goal, foul, tech_foul, substitution, own_goal, timeout, snitch, other };
 
@@ -128,7 +122,7 @@ void TMatchEngine::carry_out(const std::string& token, const std::vector<int32_t
     // Where it does not, or where they name no player of the match, the effect is left out
     // (on apply and on undo alike, so the two stay balanced) and the secretary is told why.
     if (values.size() < params_read(code)) {
-        host_.show_rejection(with_code(text_too_few_declared, token));
+        host_.show_rejection(with_value(text_too_few_declared, token));
         return;
     }
     const int sign = undo ? -1 : 1;
@@ -139,7 +133,7 @@ void TMatchEngine::carry_out(const std::string& token, const std::vector<int32_t
         team = is_match_team(match_, values[0] / 100) ? find_team(match_, values[0] / 100) : nullptr;
         const bool needs_player = code != TCode::snitch;
         if (team == nullptr || (needs_player && player == nullptr)) {
-            host_.show_rejection(with_code(text_not_a_player, token));
+            host_.show_rejection(with_value(text_not_a_player, token));
             return;
         }
     }
@@ -170,7 +164,7 @@ void TMatchEngine::carry_out(const std::string& token, const std::vector<int32_t
                     ? team->players[static_cast<std::size_t>(entering_number)].get()
                     : nullptr;
             if (entering == nullptr) {
-                host_.show_rejection(with_code(text_not_a_player, token));
+                host_.show_rejection(with_value(text_not_a_player, token));
                 return;
             }
             player->on_field = undo ? 1 : 0;

@@ -29,6 +29,12 @@ std::vector<std::string> split_command(std::string_view text) {
     }
 }
 
+std::string with_value(std::string_view text, std::string_view value) {
+    std::string result(text);
+    const auto mark = result.find("%s");
+    return mark == std::string::npos ? result : result.replace(mark, 2, value);
+}
+
 namespace {
 
 // Length of the UTF-8 sequence that starts at `pos`, or 1 for a byte that starts none.

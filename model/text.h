@@ -20,6 +20,9 @@ std::size_t utf8_length(std::string_view text);
 // The first `count` characters of UTF-8 text.
 std::string utf8_prefix(std::string_view text, std::size_t count);
 
+// `text` with its one "%s" replaced by `value` (for messages that name a code or a kind).
+std::string with_value(std::string_view text, std::string_view value);
+
 // Lower-case form used to compare section and key names without regard to case,
 // Cyrillic included.
 std::string fold_case(std::string_view text);

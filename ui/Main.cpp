@@ -504,17 +504,15 @@ void TMainForm::Timer1Timer() {
 }
 
 void TMainForm::btControlTimeClick() {
-    QPalette palette = GameTimeLabel->palette();
     if (!clock_button_stops_) {
         clock_button_stops_ = true;
         start_clock(match_, tick_());
-        palette.setColor(QPalette::Window, this->palette().color(QPalette::Button));
+        set_background(GameTimeLabel, palette().color(QPalette::Button));
     } else {
         clock_button_stops_ = false;
         stop_clock(match_, tick_());
-        palette.setColor(QPalette::Window, QColor(0, 0, 255));
+        set_background(GameTimeLabel, QColor(0, 0, 255));
     }
-    GameTimeLabel->setPalette(palette);
     show_clock_button();
 }
 

@@ -15,6 +15,7 @@
 #include "Main.h"
 #include "TimeoutUnit.h"
 #include "qt_text.h"
+#include "ui_common.h"
 
 namespace {
 const char* const choices_caption = "Дополнительные параметры";
@@ -177,10 +178,7 @@ void TMainForm::show_choices(const std::vector<std::string>& lines, const std::s
         }
     }
     Label3->setText(to_qstring(hint));
-    QPalette palette = Label3->palette();
-    palette.setColor(QPalette::Window, QColor(255, 0, 0));
-    Label3->setPalette(palette);
-    Label3->setAutoFillBackground(true);
+    set_background(Label3, QColor(255, 0, 0));
 }
 
 void TMainForm::clear_choices() {
@@ -189,10 +187,7 @@ void TMainForm::clear_choices() {
         lbAuxParams->clear();
     }
     Label3->setText(QString::fromUtf8(choices_caption));
-    QPalette palette = Label3->palette();
-    palette.setColor(QPalette::Window, this->palette().color(QPalette::Button));
-    Label3->setPalette(palette);
-    Label3->setAutoFillBackground(true);
+    set_background(Label3, palette().color(QPalette::Button));
 }
 
 std::string TMainForm::match_clock_text() {

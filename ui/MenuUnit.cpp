@@ -15,12 +15,7 @@ const char* const cancel_caption = "Отмена";
 }  // namespace
 
 TMenuForm::TMenuForm(QWidget* owner, std::string& last_choice) : QDialog(owner), last_choice_(last_choice) {
-    setObjectName(QStringLiteral("MenuForm"));
-    setWindowTitle(QString::fromUtf8(caption_text));
-    setFont(form_font());
-    setFixedSize(542, 319);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    set_up_dialog(this, "MenuForm", caption_text, QSize(542, 319), true);
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setGeometry(16, 8, 513, 89);

@@ -20,10 +20,7 @@ const char* const not_seven_2 = " количество игроков на по�
 
 TStartForm::TStartForm(QWidget* owner, TMatch& match, bool warn_size)
     : QDialog(owner), match_(match), warn_size_(warn_size) {
-    setObjectName(QStringLiteral("StartForm"));
-    setWindowTitle(QString::fromUtf8(caption_text));
-    setFont(form_font());
-    setFixedSize(514, 588);
+    set_up_dialog(this, "StartForm", caption_text, QSize(514, 588), false);
 
     Label3 = make_label(this, "Label3", QString(), {16, 16, 228, 28});
     Label4 = make_label(this, "Label4", QString(), {268, 16, 228, 28});

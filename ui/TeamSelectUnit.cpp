@@ -14,10 +14,7 @@ const char* const two_teams_message = "Надо выбрать две разны
 }  // namespace
 
 TTeamSelectForm::TTeamSelectForm(QWidget* owner, TMatch& match) : QDialog(owner), match_(match) {
-    setObjectName(QStringLiteral("TeamSelectForm"));
-    setWindowTitle(QString::fromUtf8(caption_text));
-    setFont(form_font());
-    setFixedSize(404, 137);
+    set_up_dialog(this, "TeamSelectForm", caption_text, QSize(404, 137), false);
 
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
     ComboBox1->setGeometry(8, 24, 193, 21);

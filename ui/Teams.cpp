@@ -22,12 +22,7 @@ const char* const roles_locked_message =
 }  // namespace
 
 TTeamsForm::TTeamsForm(QWidget* owner, TMatch& match) : QDialog(owner), match_(match) {
-    setObjectName(QStringLiteral("TeamsForm"));
-    setWindowTitle(QString::fromUtf8(caption_text));
-    setFont(form_font());
-    setFixedSize(773, 489);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    set_up_dialog(this, "TeamsForm", caption_text, QSize(773, 489), true);
 
     make_label(this, "Label1", QStringLiteral("Список команд чемпионата"), {8, 8, 0, 0});
     make_label(this, "Label2", QStringLiteral("Список игроков команды"), {232, 8, 0, 0});

@@ -21,12 +21,7 @@ const char* const lasted_text = "Длился ";
 
 TTimeoutForm::TTimeoutForm(QWidget* owner, TMatch& match, TEventLogModel& log, int row, TTickSource tick)
     : QDialog(owner), match_(match), log_(log), row_(row), tick_(std::move(tick)) {
-    setObjectName(QStringLiteral("TimeoutForm"));
-    setWindowTitle(QString::fromUtf8(caption_text));
-    setFont(form_font());
-    setFixedSize(434, 102);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    set_up_dialog(this, "TimeoutForm", caption_text, QSize(434, 102), true);
     move(403, 300);
 
     Label2 = make_label(this, "Label2", QStringLiteral("00:00"), {8, 4, 200, 28});

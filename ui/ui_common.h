@@ -1,6 +1,7 @@
 // Small helpers the windows share: fonts with Cyrillic fallbacks and named controls.
 #pragma once
 
+#include <QDialog>
 #include <QFont>
 #include <QLabel>
 #include <QRect>
@@ -28,6 +29,28 @@ inline QFont face(const QStringList& families, int pixel_size, bool bold = false
 // The font every window of the program uses by default.
 inline QFont form_font() {
     return face(sans_faces, 11);
+}
+
+// A dialog of the program: its name, caption, font and fixed client size; `close_box_only`
+// leaves just the close box in its title bar.
+inline void set_up_dialog(QDialog* dialog, const char* name, const char* caption, QSize size,
+                          bool close_box_only) {
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setWindowTitle(QString::fromUtf8(caption));
+    dialog->setFont(form_font());
+    dialog->setFixedSize(size);
+    if (close_box_only) {
+        dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint);
+    }
+}
+
+// Paints a label's background in one colour (clBtnFace, clRed, clBlue in the design).
+inline void set_background(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, colour);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
 }
 
 template <typename T>

@@ -67,6 +67,21 @@ protected:
     int score(int32_t team) { return find_team(match, team)->score; }
     std::string code(int row) { return log.cell(row, log_code_column); }
     std::string description(int row) { return log.cell(row, log_description_column); }
+    // Opens the editor on a cell of row `row` and types `text` into it, as the grid reports it:
+    // the cell's text loaded, then each change with the cell already holding it.
+    void open_and_type(int row, int column, std::initializer_list<std::string> texts) {
+        window.row = row;
+        window.column = column;
+        editor.lbAllEventsGetEditText(column, row, log.cell(row, column), true);
+        for (const std::string& text : texts) {
+            type_more(text);
+        }
+    }
+    // A further change in the open editor.
+    void type_more(const std::string& text) {
+        log.set_cell(window.row, window.column, text);
+        editor.lbAllEventsSetEditText(window.column, window.row, text);
+    }
     // Enters an event the way the mouse would: type, then the picks.
     void enter(int type, std::vector<std::pair<char, int>> picks) {
         entry.lbEventsClick(type);
@@ -214,13 +229,9 @@ TEST_F(Recording, BeforeAMatchPlayerClicksChangeNothing) {
 // ---- the hand editing ----
 
 TEST_F(Recording, ACommandTypedIntoTheTrailingRowIsAppliedOnEnter) {
-    window.row = 1;
-    editor.lbAllEventsGetEditText(2, 1, "", true);
-    log.set_cell(1, 2, "g");
-    editor.lbAllEventsSetEditText(2, 1, "g");
+    open_and_type(1, 2, {"g"});
     EXPECT_EQ(log.row_count(), 3);  // a new trailing row at the first character
-    log.set_cell(1, 2, "g 701");
-    editor.lbAllEventsSetEditText(2, 1, "g 701");
+    type_more("g 701");
     EXPECT_EQ(log.row_count(), 3);
     EXPECT_FALSE(editor.lbAllEventsKeyDown(TLogKey::enter));
     EXPECT_EQ(score(7), 10);
@@ -233,10 +244,7 @@ TEST_F(Recording, ChangingAnOlderCommandTakesItBackAndAppliesTheNewOne) {
     enter(0, {{'p', 701}});
     log.set_cell(1, 0, "01:00:0");
     enter(2, {{'p', 805}});
-    window.row = 1;
-    editor.lbAllEventsGetEditText(2, 1, "g 701", true);
-    log.set_cell(1, 2, "g 801");
-    editor.lbAllEventsSetEditText(2, 1, "g 801");
+    open_and_type(1, 2, {"g 801"});
     editor.lbAllEventsKeyDown(TLogKey::down);
     EXPECT_EQ(score(7), 0);
     EXPECT_EQ(score(8), 10);
@@ -265,11 +273,7 @@ TEST_F(Recording, VisitingACellOrTypingAcommentCommitsNothing) {
 
 TEST_F(Recording, EscRestoresTheTextAndCommitsNothing) {
     enter(0, {{'p', 701}});
-    window.row = 1;
-    window.column = 2;
-    editor.lbAllEventsGetEditText(2, 1, "g 701", true);
-    log.set_cell(1, 2, "g 80");
-    editor.lbAllEventsSetEditText(2, 1, "g 80");
+    open_and_type(1, 2, {"g 8", "g 80"});
     EXPECT_TRUE(editor.lbAllEventsKeyDown(TLogKey::escape));
     EXPECT_EQ(code(1), "g 701");
     editor.lbAllEventsKeyDown(TLogKey::enter);
@@ -287,10 +291,7 @@ TEST_F(Recording, EscRestoresTheTextAndCommitsNothing) {
 
 TEST_F(Recording, ARefusedCommitNeverTakesTheOldCommandBackTwice) {
     enter(0, {{'p', 701}});
-    window.row = 1;
-    editor.lbAllEventsGetEditText(2, 1, "g 701", true);
-    log.set_cell(1, 2, "g 905");
-    editor.lbAllEventsSetEditText(2, 1, "g 905");
+    open_and_type(1, 2, {"g 905"});
     editor.lbAllEventsKeyDown(TLogKey::enter);
     EXPECT_EQ(score(7), 0);
     EXPECT_EQ(host.calls.back(), "rejection: На поле нет команды с ID=9");

@@ -8,30 +8,11 @@
 #include "config_loader.h"
 #include "ini.h"
 #include "model.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh folder per test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() /
-                ("fieldtally-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-
-private:
-    fs::path path_;
-};
 
 TMatch match_with(std::vector<std::unique_ptr<TTeam>> teams) {
     TMatch match;
@@ -53,7 +34,7 @@ TEST(Model, PlayersAreShownByNicknameWhenTheyHaveOne) {
 }
 
 TEST(Model, PlayerIdsDecodeToTeamAndNumberAndNeverIndexOutside) {
-    TempFolder folder;
+    TTempFolder folder;
     folder.write("t.ini", "[General]\nid=12\n[Player1]\nid=3\n[Player2]\nid=0\n");
     std::vector<TLoadIssue> skipped;
     const TMatch match = match_with(load_teams(folder.path(), skipped));
@@ -74,7 +55,7 @@ TEST(Model, PlayerIdsDecodeToTeamAndNumberAndNeverIndexOutside) {
 }
 
 TEST(LoadTeams, FillsTeamsAndPlayersFromTheirSections) {
-    TempFolder folder;
+    TTempFolder folder;
     folder.write("three.ini",
                  "[General]\nid=3\nname=Полное имя\nshortname=Кратко\n"
                  "[Player1]\nid=7\nfio=Игрок Семь\nnick=\nrolecode=1\n"
@@ -104,7 +85,7 @@ TEST(LoadTeams, FillsTeamsAndPlayersFromTheirSections) {
 }
 
 TEST(LoadTeams, EdgeCasesOfTeamFiles) {
-    TempFolder folder;
+    TTempFolder folder;
     folder.write("a_general_only.ini", "[General]\nid=2\n");
     folder.write("b_duplicate_numbers.ini",
                  "[General]\nid=5\n[Player1]\nid=2\nfio=first\n[Player2]\nid=0\nfio=second\n"
@@ -146,7 +127,7 @@ TEST(LoadTeams, EdgeCasesOfTeamFiles) {
 }
 
 TEST(LoadTeams, NamesAreCutToFiftyCharactersNotBytes) {
-    TempFolder folder;
+    TTempFolder folder;
     std::string long_name;
     for (int i = 0; i < 60; ++i) {
         long_name += "\xC6";  // Ж in Windows-1251
@@ -164,7 +145,7 @@ TEST(LoadTeams, NamesAreCutToFiftyCharactersNotBytes) {
 }
 
 TEST(LoadTeams, OutOfRangeIdsAreSkippedAndReportedNeverSizingATable) {
-    TempFolder folder;
+    TTempFolder folder;
     folder.write("big.ini", "[General]\nid=2000000000\n[Player1]\nid=1\n");
     folder.write("neg.ini", "[General]\nid=-1\n");
     folder.write("over.ini", "[General]\nid=256\n");

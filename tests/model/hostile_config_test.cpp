@@ -6,6 +6,7 @@
 
 #include "config_loader.h"
 #include "ini.h"
+#include "test_files.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -16,16 +17,8 @@ namespace {
 // sized by an id, and must say what it left out.
 class HostileConfig : public testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / "fieldtally-hostile";
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "teams");
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-    }
-    fs::path folder_;
+    void write(const std::string& name, const std::string& bytes) { folder_.write(name, bytes); }
+    TTempFolder folder_;
 };
 
 TEST_F(HostileConfig, TeamFilesThatTryToBreakTheLoader) {
@@ -50,7 +43,7 @@ TEST_F(HostileConfig, TeamFilesThatTryToBreakTheLoader) {
           "[Player1]\nid=3\nid=4\n[Player1]\nid=5\n");
     write("teams/no_keys.ini", "[General]\n[Player1]\n");
     std::vector<TLoadIssue> skipped;
-    const auto teams = load_teams(folder_ / "teams", skipped);
+    const auto teams = load_teams(folder_.path() / "teams", skipped);
 
     ASSERT_LE(teams.size(), 256u);  // no table sized by a hostile id
     for (const auto& team : teams) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "atomic_file.h"
+#include "test_files.h"
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -14,33 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 class AtomicFile : public testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("fieldtally-atomic-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
-    }
-    fs::path folder_;
+    std::size_t entries() const { return temp_.entries(); }
+    TTempFolder temp_;
+    const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(AtomicFile, WritesANewFileAndReplacesAnOldOneWholly) {
     const fs::path target = folder_ / "match.fty";
     EXPECT_EQ(write_file_atomically(target, std::string("a\r\n\0b", 5)), std::nullopt);
-    EXPECT_EQ(read_all(target), std::string("a\r\n\0b", 5));
+    EXPECT_EQ(read_file(target), std::string("a\r\n\0b", 5));
     EXPECT_EQ(write_file_atomically(target, "short"), std::nullopt);
-    EXPECT_EQ(read_all(target), "short");
+    EXPECT_EQ(read_file(target), "short");
     EXPECT_EQ(entries(), 1u);  // no temporary file left behind
 }
 
@@ -69,7 +56,7 @@ TEST_F(AtomicFile, AReadOnlyFolderRefusesAndKeepsTheOldFile) {
     const auto error = write_file_atomically(target, "new");
     fs::permissions(folder_, fs::perms::owner_all);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(read_all(target), "old");
+    EXPECT_EQ(read_file(target), "old");
     EXPECT_EQ(entries(), 1u);
 }
 
@@ -82,7 +69,7 @@ TEST_F(AtomicFile, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
     const fs::path target = small / "match.fty";
     const auto old_write = write_file_atomically(target, "old protocol");
     const auto full_write = write_file_atomically(target, std::string(1 << 20, 'x'));
-    const std::string kept = read_all(target);
+    const std::string kept = read_file(target);
     const auto left = std::distance(fs::directory_iterator(small), {});
     ::umount(small.c_str());
     EXPECT_EQ(old_write, std::nullopt);

@@ -7,16 +7,12 @@
 
 #include "protocol.h"
 #include "report_layout.h"
+#include "test_files.h"
 #include "workbook.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_all(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 std::unique_ptr<TTeam> team(int id, std::string name, std::string shortname, std::vector<int> numbers) {
     auto result = std::make_unique<TTeam>();
@@ -58,7 +54,7 @@ TEST(Protocol, MatchesTheGoldenFileByteForByte) {
         small_match(), static_cast<int>(rows.size()),
         [&](int row, int column) -> const std::string& { return rows[row][column]; }, &replaced);
     EXPECT_EQ(replaced, 0u);
-    EXPECT_EQ(bytes, read_all(fs::path(FIELDTALLY_SOURCE_DIR) / "tests/output/data/protocol.fty"));
+    EXPECT_EQ(bytes, read_file(fs::path(FIELDTALLY_SOURCE_DIR) / "tests/output/data/protocol.fty"));
     // 2 + line-up entries + 4 lines for every row below the header.
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2 + 3 + 4 * (static_cast<long>(rows.size()) - 1));
 }

@@ -23,11 +23,6 @@
 
 namespace {
 
-std::string read_all(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // The value of one cell of a written workbook, shared strings resolved.
 std::string workbook_cell(const fs::path& path, const std::string& ref) {
     const std::string sheet = read_zip_entry(path, "xl/worksheets/sheet1.xml").value_or("");
@@ -154,12 +149,12 @@ TEST_F(EndToEnd, AWholeMatchSavedAndReported) {
         EXPECT_EQ(finish.answered(), 2);
     }
 
-    std::string expected = read_all(fs::path(FIELDTALLY_SOURCE_DIR) / "tests/ui/data/end_to_end.txt");
+    std::string expected = read_file(fs::path(FIELDTALLY_SOURCE_DIR) / "tests/ui/data/end_to_end.txt");
     std::string crlf;
     for (const char c : expected) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
-    EXPECT_EQ(read_all(protocol), utf8_to_cp1251(crlf));
+    EXPECT_EQ(read_file(protocol), utf8_to_cp1251(crlf));
 
     ASSERT_EQ(reports.size(), 1);
     const fs::path report = reports[0].toStdString();

@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string read_all(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 class ProtocolSave : public testing::Test {
 protected:
     void SetUp() override {
@@ -100,7 +95,7 @@ TEST_F(ProtocolSave, SavesTheProtocolThenOpensTheReport) {
     EXPECT_EQ(seen[3], "fty");
     EXPECT_EQ(seen[4], "Файлы протокола Fieldtally (*.fty)|Все файлы (*)");
 
-    const std::string text = cp1251_to_utf8(read_all(target.toStdString()));
+    const std::string text = cp1251_to_utf8(read_file(target.toStdString()));
     const std::string time = form->log_model().cell(1, 0);
     EXPECT_EQ(text, "1\r\n2\r\n101\r\n102\r\n201\r\n" + time +
                         "\r\nГол A(О) (Пер/вые)\r\ng 101\r\n\r\n\r\n\r\n\r\n\r\n");
@@ -112,7 +107,7 @@ TEST_F(ProtocolSave, SavesTheProtocolThenOpensTheReport) {
     QStringList again = save({save_as(target), TModalScript::press(QMessageBox::Yes)});
     ASSERT_EQ(again.size(), 6) << again.join(" | ").toStdString();
     EXPECT_TRUE(again[5].contains("match.fty")) << again[5].toStdString();
-    EXPECT_EQ(cp1251_to_utf8(read_all(target.toStdString())), text);
+    EXPECT_EQ(cp1251_to_utf8(read_file(target.toStdString())), text);
     EXPECT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0], opened[1]);  // every report is a new workbook
     QFile::remove(opened[0]);

@@ -19,6 +19,7 @@
 
 #include "Main.h"
 #include "modal.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -28,14 +29,9 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 // A small configuration of its own for every test: two teams, three event types, one choice list.
-class TConfigFolder {
+class TConfigFolder : public TTempFolder {
 public:
     explicit TConfigFolder(bool with_event_types = true, bool with_events = true) {
-        path_ =
-            fs::temp_directory_path() /
-            ("fieldtally-ui-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(path_);
-        fs::create_directories(path_ / "teams");
         write("teams/one.ini",
               "[General]\nid=1\nname=\xCF\xE5\xF0\xE2\xFB\xE5\nshortname=One\n"
               "[Player1]\nid=1\nfio=A\nrolecode=1\n");
@@ -51,14 +47,6 @@ public:
             write("events.ini", "[reason]\nkind1=Push\n");
         }
     }
-    ~TConfigFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-
-private:
-    fs::path path_;
 };
 
 template <typename T = QWidget>
