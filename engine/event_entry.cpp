@@ -40,6 +40,7 @@ void TEventEntry::lbEventsClick(int type_index) {
     if (type_index < 0 || static_cast<std::size_t>(type_index) >= match_.event_types.size()) {
         return;
     }
+    editor_.settle_pending_edit();
     const TEvent& type = match_.event_types[static_cast<std::size_t>(type_index)];
     log_.append_row();
     row_ = log_.row_count() - 2;
@@ -90,6 +91,11 @@ bool TEventEntry::still_on_its_row() {
     return false;
 }
 
+bool TEventEntry::settle_pending_edit() {
+    editor_.settle_pending_edit();
+    return !match_.param_queue.empty() && still_on_its_row();
+}
+
 void TEventEntry::abandon(const std::string& notice) {
     match_.param_queue.clear();
     host_.clear_choices();
@@ -102,10 +108,7 @@ void TEventEntry::append_value(int32_t value) {
 }
 
 void TEventEntry::StringGridClick(int side, const std::string& number_cell) {
-    if (match_.param_queue.empty()) {
-        return;
-    }
-    if (!still_on_its_row()) {
+    if (match_.param_queue.empty() || !settle_pending_edit()) {
         return;
     }
     const TTeam* team = find_team(match_, team_of_side(match_, side));
@@ -132,10 +135,7 @@ void TEventEntry::StringGridClick(int side, const std::string& number_cell) {
 }
 
 void TEventEntry::lbTitleClick(int side) {
-    if (match_.param_queue.empty() || match_.param_queue.front() != "t") {
-        return;
-    }
-    if (!still_on_its_row()) {
+    if (match_.param_queue.empty() || match_.param_queue.front() != "t" || !settle_pending_edit()) {
         return;
     }
     const TTeam* team = find_team(match_, team_of_side(match_, side));
@@ -148,10 +148,7 @@ void TEventEntry::lbTitleClick(int side) {
 
 void TEventEntry::lbAuxParamsClick(int line) {
     // The list only has lines while a choice is awaited.
-    if (match_.param_queue.empty() || line < 0) {
-        return;
-    }
-    if (!still_on_its_row()) {
+    if (match_.param_queue.empty() || line < 0 || !settle_pending_edit()) {
         return;
     }
     append_value(line + 1);
@@ -170,9 +167,12 @@ void TEventEntry::wait_for_next_param() {
     }
     const std::string command = log_.cell(row_, log_code_column);
     const int rows_before = log_.row_count();
-    engine_.apply_event(command, row_);
-    edit_.discard_pending_edit();
+    const bool accepted = engine_.apply_event(command, row_);
+    editor_.discard_pending_edit();
     if (log_.row_count() == rows_before) {  // an unconfirmed snitch removes the row
+        if (accepted) {
+            log_.set_counted(row_, command);
+        }
         log_.set_cell(row_, log_description_column, describe_command(match_, command));
     }
     host_.clear_choices();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "event_log.h"
+#include "log_editor.h"
 #include "match_engine.h"
 #include "model.h"
 
@@ -25,8 +26,8 @@ public:
 
 class TEventEntry {
 public:
-    TEventEntry(TMatch& match, TLogRows& log, TLogEditState& edit, TMatchEngine& engine, TEntryHost& host)
-        : match_(match), log_(log), edit_(edit), engine_(engine), host_(host) {}
+    TEventEntry(TMatch& match, TLogRows& log, TLogEditor& editor, TMatchEngine& engine, TEntryHost& host)
+        : match_(match), log_(log), editor_(editor), engine_(engine), host_(host) {}
 
     bool in_progress() const { return !match_.param_queue.empty(); }
 
@@ -51,10 +52,13 @@ private:
     // when it is not, the entry is abandoned with a notice rather than writing another row.
     bool still_on_its_row();
     void abandon(const std::string& notice);
+    // A hand edit typed into the log and not yet committed is committed before the entry goes on.
+    // False when that leaves no entry to go on with.
+    bool settle_pending_edit();
 
     TMatch& match_;
     TLogRows& log_;
-    TLogEditState& edit_;
+    TLogEditor& editor_;
     TMatchEngine& engine_;
     TEntryHost& host_;
     int row_ = 0;          // the log row the entry writes

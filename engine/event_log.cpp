@@ -2,7 +2,8 @@
 
 namespace {
 const std::string empty_cell;
-}
+const std::optional<std::string> nothing_counted;
+}  // namespace
 
 TLogRows::~TLogRows() = default;
 
@@ -19,18 +20,32 @@ const std::string& TEventLog::cell(int row, int column) const {
     if (row < 0 || row >= row_count() || column < 0 || column >= log_columns) {
         return empty_cell;
     }
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
 }
 
 void TEventLog::set_cell(int row, int column, const std::string& text) {
     if (row < 0 || row >= row_count() || column < 0 || column >= log_columns) {
         return;
     }
-    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+    rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)] = text;
+}
+
+const std::optional<std::string>& TEventLog::counted(int row) const {
+    if (row < 1 || row >= row_count()) {
+        return nothing_counted;
+    }
+    return rows_[static_cast<std::size_t>(row)].counted;
+}
+
+void TEventLog::set_counted(int row, std::optional<std::string> command) {
+    if (row < 1 || row >= row_count()) {
+        return;
+    }
+    rows_[static_cast<std::size_t>(row)].counted = std::move(command);
 }
 
 void TEventLog::set_header(const TRow& header) {
-    rows_[0] = header;
+    rows_[0].cells = header;
 }
 
 void TEventLog::append_row() {

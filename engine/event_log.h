@@ -29,6 +29,12 @@ public:
     // nor the only trailing row.
     virtual bool remove_log_row(int row) = 0;
 
+    // The command the match's counters hold for a row: set when a command of the row is applied,
+    // cleared when it is taken back; nothing for a row whose command was refused, never finished
+    // or never entered. It moves with its row and never reaches the protocol file.
+    virtual const std::optional<std::string>& counted(int row) const = 0;
+    virtual void set_counted(int row, std::optional<std::string> command) = 0;
+
     // The row just above the trailing row, when there is at least one event row.
     std::optional<int> last_event_row() const;
     int trailing_row() const { return row_count() - 1; }
@@ -45,12 +51,18 @@ public:
     void set_cell(int row, int column, const std::string& text) override;
     void append_row() override;
     bool remove_log_row(int row) override;
+    const std::optional<std::string>& counted(int row) const override;
+    void set_counted(int row, std::optional<std::string> command) override;
 
     // The header, written once when the window is created.
     void set_header(const TRow& header);
 
 private:
-    std::vector<TRow> rows_;
+    struct TLine {
+        TRow cells;
+        std::optional<std::string> counted;
+    };
+    std::vector<TLine> rows_;
 };
 
 // What the hand editing of the log keeps between the grid's notifications.

@@ -5,6 +5,18 @@
 namespace {
 const char* const applied_1 = "Событие ";
 const char* const applied_2 = " отработано";
+
+// Set for the lifetime of a scope, cleared when it ends however it ends.
+class TScopedFlag {
+public:
+    explicit TScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TScopedFlag() { flag_ = false; }
+    TScopedFlag(const TScopedFlag&) = delete;
+    TScopedFlag& operator=(const TScopedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
 }  // namespace
 
 TLogEditHost::~TLogEditHost() = default;
@@ -16,14 +28,20 @@ void TLogEditor::lbAllEventsGetEditText(int column, int row, const std::string& 
     if (opening) {
         opened_row_ = row;
         opened_column_ = column;
-        opened_text_ = text;
-        committed_since_open_ = false;
+        restore_text_ = text;
     }
     if (column != log_code_column && column != log_comment_column) {
         return;  // time and description are edited as plain text
     }
     state_.edit_watch = true;
     state_.edit_begun = true;
+    if (column == log_code_column && refused_ && row == state_.edit_row) {
+        // The refused edit goes on in its cell: the old command is already taken back, so there
+        // is nothing to take back again, and the text is still to be committed.
+        state_.edit_new_code = text;
+        return;
+    }
+    describe_refused_row();  // a refused edit elsewhere is given up
     if (column == log_code_column) {
         state_.edit_old_code = text;
         state_.edit_row = row;
@@ -36,7 +54,7 @@ void TLogEditor::lbAllEventsGetEditText(int column, int row, const std::string& 
     }
 }
 
-void TLogEditor::lbAllEventsSetEditText(int column, int row, const std::string& text) {
+void TLogEditor::lbAllEventsSetEditText(int column, int row, const std::string& text, bool closing) {
     if (!state_.edit_watch || row < 1) {
         return;
     }
@@ -54,7 +72,9 @@ void TLogEditor::lbAllEventsSetEditText(int column, int row, const std::string& 
         state_.edit_new_code = text;
         state_.edit_row = row;
     }
-    host_.process_pending_messages();
+    if (!closing) {
+        host_.process_pending_messages();
+    }
 }
 
 void TLogEditor::lbAllEventsSelectCell(int /*column*/, int /*row*/) {
@@ -75,10 +95,20 @@ bool TLogEditor::lbAllEventsKeyDown(TLogKey key) {
             return false;
         case TLogKey::enter:
         case TLogKey::up:
-        case TLogKey::down:
+        case TLogKey::down: {
             state_.edit_watch = false;
             take_changes();
+            const int row = host_.current_row();
+            const int column = host_.current_column();
+            const bool stays =
+                (key == TLogKey::up && row <= 1) || (key == TLogKey::down && row >= log_.trailing_row());
+            if (stays && (column == log_code_column || column == log_comment_column)) {
+                // The grid cannot move past its first or last row, so an open editor stays on
+                // this cell: what is typed into it next is watched as before.
+                state_.edit_watch = true;
+            }
             return false;
+        }
         case TLogKey::escape: {
             if (!state_.edit_begun) {
                 return false;
@@ -89,16 +119,20 @@ bool TLogEditor::lbAllEventsKeyDown(TLogKey key) {
                 return false;
             }
             state_.edit_begun = false;
-            if (column == log_code_column && !committed_since_open_ && row == state_.edit_row) {
-                log_.set_cell(row, column, state_.edit_old_code);
-                state_.edit_new_code = state_.edit_old_code;
-            } else if (row == opened_row_ && column == opened_column_) {
-                // Nothing pending to restore: the text the editor opened with comes back, and
-                // nothing is emptied, applied or taken back.
-                log_.set_cell(row, column, opened_text_);
+            if (row == opened_row_ && column == opened_column_) {
+                if (column == log_code_column && refused_ && row == state_.edit_row) {
+                    // The typed text was refused and the old command is already taken back:
+                    // bringing the old text back would show an event the counters no longer
+                    // hold. The typed text stays, described as what it is, and nothing is pending.
+                    describe_refused_row();
+                    restore_text_ = log_.cell(row, column);
+                } else {
+                    log_.set_cell(row, column, restore_text_);
+                }
                 if (column == log_code_column) {
-                    state_.edit_old_code = opened_text_;
-                    state_.edit_new_code = opened_text_;
+                    state_.edit_old_code = restore_text_;
+                    state_.edit_new_code = restore_text_;
+                    state_.edit_row = row;
                 }
             }
             state_.edit_watch = true;
@@ -110,23 +144,42 @@ bool TLogEditor::lbAllEventsKeyDown(TLogKey key) {
     return false;
 }
 
-void TLogEditor::take_changes() {
-    if (state_.edit_old_code == state_.edit_new_code) {
-        return;  // nothing pending (both empty counts too)
+void TLogEditor::take_back(int row, const std::string& shown) {
+    if (const std::optional<std::string> counted = log_.counted(row)) {
+        if (engine_.undo_event(*counted)) {
+            log_.set_counted(row, std::nullopt);
+        }
+        return;
     }
+    if (shown.empty()) {
+        return;
+    }
+    const TValue check = validate_command(engine_.match(), shown);
+    if (check.status != command_valid) {
+        tables_.show_rejection(check.text);
+    }
+}
+
+void TLogEditor::take_changes() {
+    if (committing_ || state_.edit_old_code == state_.edit_new_code) {
+        return;  // one commit at a time; nothing pending (both empty counts too)
+    }
+    const TScopedFlag committing(committing_);
     host_.process_pending_messages();
+    if (state_.edit_old_code == state_.edit_new_code) {
+        return;  // settled meanwhile
+    }
     const std::string old_code = state_.edit_old_code;
     const std::string new_code = state_.edit_new_code;
     const int row = state_.edit_row;
-    if (!old_code.empty()) {
-        engine_.undo_event(old_code);
-    }
-    // From here on the old command is taken back (or was never applied): whatever happens to
+    take_back(row, old_code);
+    // From here on the old command is taken back (or was never counted): whatever happens to
     // the new one, a later commit must not take it back again.
     state_.edit_old_code.clear();
     const int rows_before = log_.row_count();
     if (engine_.apply_event(new_code, row)) {
         if (log_.row_count() == rows_before) {
+            log_.set_counted(row, new_code);
             log_.set_cell(row, log_description_column, describe_command(engine_.match(), new_code));
             if (log_.cell(row, log_time_column).empty()) {
                 log_.set_cell(row, log_time_column, host_.match_clock_text());
@@ -135,17 +188,43 @@ void TLogEditor::take_changes() {
         host_.show_notice(applied_1 + new_code + applied_2);
         state_.edit_new_code.clear();
         state_.edit_old_code.clear();
+        refused_ = false;
         if (row == opened_row_ && opened_column_ == log_code_column) {
-            committed_since_open_ = true;
-            opened_text_ = new_code;
+            restore_text_ = new_code;
         }
         tables_.refresh_team_grids();
         tables_.refresh_score_labels();
+    } else {
+        refused_ = true;
     }
     host_.process_pending_messages();
 }
 
+void TLogEditor::settle_pending_edit() {
+    if (!refused_) {
+        take_changes();
+    }
+}
+
+void TLogEditor::describe_refused_row() {
+    if (!refused_) {
+        return;
+    }
+    refused_ = false;
+    const int row = state_.edit_row;
+    log_.set_cell(row, log_description_column,
+                  describe_command(engine_.match(), log_.cell(row, log_code_column)));
+}
+
+void TLogEditor::discard_pending_edit() {
+    describe_refused_row();
+    state_.discard_pending_edit();
+}
+
 void TLogEditor::delete_current_row() {
+    if (committing_) {
+        return;  // a commit is changing the rows it addresses
+    }
     if (host_.confirm_deletes() && !host_.ask_delete()) {
         return;
     }
@@ -154,9 +233,18 @@ void TLogEditor::delete_current_row() {
     if (!log_.last_event_row() || row < 1 || row >= log_.trailing_row()) {
         return;
     }
-    const std::string code = log_.cell(row, log_code_column);
-    if (!code.empty()) {
-        engine_.undo_event(code);
+    take_back(row, log_.cell(row, log_code_column));
+    // What the editing remembers by row number follows the rows that move up.
+    if (row == state_.edit_row) {
+        refused_ = false;
+        state_.discard_pending_edit();
+    } else if (row < state_.edit_row) {
+        --state_.edit_row;
+    }
+    if (row == opened_row_) {
+        opened_row_ = -1;
+    } else if (row < opened_row_) {
+        --opened_row_;
     }
     log_.remove_log_row(row);
     tables_.refresh_team_grids();

@@ -35,28 +35,47 @@ public:
 
     // The cell editor loads a cell's text; `opening` when the editor has just opened on it.
     void lbAllEventsGetEditText(int column, int row, const std::string& text, bool opening);
-    // The editor's text changed; the cell already holds it.
-    void lbAllEventsSetEditText(int column, int row, const std::string& text);
+    // The editor's text changed; the cell already holds it. `closing` when the editor hands its
+    // text over as it closes: nothing new was typed, and the gesture that closed it (a click
+    // elsewhere, say) is still being handled, so pending messages must not run in the middle of it.
+    void lbAllEventsSetEditText(int column, int row, const std::string& text, bool closing = false);
     // A cell is about to become current.
     void lbAllEventsSelectCell(int column, int row);
     // A key went down in the grid or its editor. True when the key has been dealt with here
     // and the grid must not handle it too.
     bool lbAllEventsKeyDown(TLogKey key);
-    // Commits the pending edit: the old command taken back, the new one applied.
+    // Commits the pending edit: the old command taken back, the new one applied. Never runs
+    // inside another commit.
     void take_changes();
+
+    // Commits a hand edit that was typed but not yet committed, before something else changes the
+    // match (an event entry, a save): no row may show one command while the counters hold another.
+    // An edit already refused is left as it is.
+    void settle_pending_edit();
+    // Gives up the pending edit (an event entry has completed). A refused edit's row keeps the
+    // typed text, and its description then tells what that text is, no longer the event taken back.
+    void discard_pending_edit();
+
+    bool committing() const { return committing_; }
 
 private:
     void delete_current_row();
+    // Takes back what row `row` counts, if anything. A command that was never counted is never
+    // taken back; a text there that is no valid command gets its message, as a take-back would.
+    void take_back(int row, const std::string& shown);
+    void describe_refused_row();
 
     TLogRows& log_;
     TLogEditState& state_;
     TMatchEngine& engine_;
     TMatchHost& tables_;
     TLogEditHost& host_;
-    // The cell the editor opened on, its text then, and whether that code cell's edit has been
-    // committed since: Esc brings that text back wherever the pending edit has nothing to restore.
+    // The cell the editor opened on, and the text Esc brings back there: what the cell held when
+    // the editor opened, or what was committed or kept since.
     int opened_row_ = -1;
     int opened_column_ = -1;
-    std::string opened_text_;
-    bool committed_since_open_ = false;
+    std::string restore_text_;
+    // The pending edit's text was tried and refused; the old command is already taken back.
+    bool refused_ = false;
+    bool committing_ = false;
 };

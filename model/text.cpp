@@ -102,3 +102,47 @@ std::string fold_case(std::string_view text) {
     }
     return folded;
 }
+
+namespace {
+// The length of the line break starting at `at`, 0 when there is none.
+std::size_t line_break_at(std::string_view text, std::size_t at) {
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("\r\n")) {
+        return 2;
+    }
+    if (rest.starts_with('\r') || rest.starts_with('\n')) {
+        return 1;
+    }
+    if (rest.starts_with("\xC2\x85")) {
+        return 2;  // next line
+    }
+    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
+        return 3;  // line and paragraph separators
+    }
+    return 0;
+}
+}  // namespace
+
+bool has_line_break(std::string_view text) {
+    for (std::size_t at = text.find_first_of("\r\n\xC2\xE2"); at != std::string_view::npos;
+         at = text.find_first_of("\r\n\xC2\xE2", at + 1)) {
+        if (line_break_at(text, at) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string one_line(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t length = line_break_at(text, at)) {
+            line += ' ';
+            at += length;
+        } else {
+            line += text[at++];
+        }
+    }
+    return line;
+}

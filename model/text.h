@@ -26,3 +26,9 @@ std::string with_value(std::string_view text, std::string_view value);
 // Lower-case form used to compare section and key names without regard to case,
 // Cyrillic included.
 std::string fold_case(std::string_view text);
+
+// The text with every line break (CR LF, CR, LF, and the Unicode line and paragraph separators)
+// turned into one space: a log cell is one line of the protocol file.
+std::string one_line(std::string_view text);
+// Whether `text` holds anything one_line would change.
+bool has_line_break(std::string_view text);

@@ -1,6 +1,7 @@
 #include "protocol.h"
 
 #include "encoding.h"
+#include "text.h"
 
 namespace {
 
@@ -43,7 +44,13 @@ std::string protocol_file(const TMatch& match, int log_row_count,
     }
     for (int row = 1; row < log_row_count; ++row) {
         for (int column = 0; column < 4; ++column) {  // time, description, command, comment
-            text += cell(row, column);
+            // A value is one line: a line break inside it would shift every line after it.
+            const std::string& value = cell(row, column);
+            if (has_line_break(value)) {
+                text += one_line(value);
+            } else {
+                text += value;
+            }
             text += "\r\n";
         }
     }

@@ -11,8 +11,8 @@
 
 // The file's bytes: side 1's id, side 2's id, the line-up, then the four cells (time,
 // description, command, comment) of every log row below the header, the trailing row included;
-// `cell(row, column)` reads the log. Characters Windows-1251 cannot hold become '?', counted in
-// `replaced`.
+// `cell(row, column)` reads the log. A line break inside a cell is written as a space. Characters
+// Windows-1251 cannot hold become '?', counted in `replaced`.
 std::string protocol_file(const TMatch& match, int log_row_count,
                           const std::function<const std::string&(int row, int column)>& cell,
                           std::size_t* replaced);

@@ -18,20 +18,28 @@ void TEventLogModel::set_cell(int row, int column, const std::string& text) {
     emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
 }
 
+void TEventLogModel::set_counted(int row, std::optional<std::string> command) {
+    log_.set_counted(row, std::move(command));
+}
+
 void TEventLogModel::append_row() {
     const int row = log_.row_count();
+    ++rows_changing_;
     beginInsertRows({}, view_row(row), view_row(row));
     log_.append_row();
     endInsertRows();
+    --rows_changing_;
 }
 
 bool TEventLogModel::remove_log_row(int row) {
     if (row < 1 || row >= log_.row_count() || log_.row_count() <= 2) {
         return false;
     }
+    ++rows_changing_;
     beginRemoveRows({}, view_row(row), view_row(row));
     log_.remove_log_row(row);
     endRemoveRows();
+    --rows_changing_;
     return true;
 }
 

@@ -21,6 +21,11 @@ public:
     void set_cell(int row, int column, const std::string& text) override;
     void append_row() override;
     bool remove_log_row(int row) override;
+    const std::optional<std::string>& counted(int row) const override { return log_.counted(row); }
+    void set_counted(int row, std::optional<std::string> command) override;
+    // True while rows are being inserted or removed: the view's current cell then moves by
+    // itself, and that move is nobody's choice of a cell.
+    bool rows_changing() const { return rows_changing_ > 0; }
 
     static int view_row(int log_row) { return log_row - 1; }
     static int log_row(int view_row) { return view_row + 1; }
@@ -34,4 +39,5 @@ public:
 
 private:
     TEventLog log_;
+    int rows_changing_ = 0;
 };

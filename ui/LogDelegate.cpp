@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "Main.h"
+#include "ui_common.h"
 
 TLogDelegate::TLogDelegate(TMainForm& form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
 
@@ -12,6 +13,7 @@ QWidget* TLogDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("lbAllEventsEditor"));
     editor->setFrame(false);
+    editor->setValidator(new TOneLineValidator(editor));
     const QPersistentModelIndex cell(index);
     TMainForm* form = &form_;
     connect(editor, &QLineEdit::textEdited, editor, [form, cell](const QString& text) {
@@ -40,7 +42,7 @@ void TLogDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 void TLogDelegate::setModelData(QWidget* editor, QAbstractItemModel* /*model*/,
                                 const QModelIndex& index) const {
     // The editor closes: its text is the cell's, and the log hears of it once more.
-    form_.log_text_edited(index, static_cast<QLineEdit*>(editor)->text());
+    form_.log_text_edited(index, static_cast<QLineEdit*>(editor)->text(), true);
 }
 
 void TLogDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {

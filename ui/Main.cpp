@@ -441,8 +441,18 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     // With an editor open its keys reach the log through the delegate; what the editor passes
     // on to the grid must not count twice.
     if (watched == lbAllEvents && event->type() == QEvent::KeyPress &&
-        QApplication::focusWidget() == lbAllEvents && log_key_down(static_cast<QKeyEvent*>(event))) {
-        return true;
+        QApplication::focusWidget() == lbAllEvents) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (log_key_down(key)) {
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter on a cell opens its editor (the view would only report the cell activated).
+            if (lbAllEvents->currentIndex().isValid()) {
+                lbAllEvents->edit(lbAllEvents->currentIndex());
+            }
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

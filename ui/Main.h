@@ -95,7 +95,8 @@ public:
 
     // The log grid's notifications, from its delegate and its key filter.
     void log_edit_text_loaded(const QModelIndex& index, const QString& text, bool opening);
-    void log_text_edited(const QModelIndex& index, const QString& text);
+    // `closing` when the editor hands its text over as it closes.
+    void log_text_edited(const QModelIndex& index, const QString& text, bool closing = false);
     bool log_key_down(const QKeyEvent* event);
     bool writing_from_editor() const { return writing_from_editor_; }
 
@@ -161,7 +162,6 @@ private:
     std::unique_ptr<TEventEntry> entry_;
     std::unique_ptr<TLogEditor> log_editor_;
     bool writing_from_editor_ = false;  // the typed text goes into the model: no reload
-    bool log_rows_changing_ = false;    // rows come or go: the current cell moves by itself
     bool events_key_down_ = false;      // a key is moving the event type list
     bool aux_key_down_ = false;         // a key is moving the choice list
 

@@ -26,8 +26,8 @@ const char* const confirm_title = "Подтверждение";
 
 void TMainForm::wire_entry() {
     engine_ = std::make_unique<TMatchEngine>(match_, *this);
-    entry_ = std::make_unique<TEventEntry>(match_, *log_model_, log_edit_, *engine_, *this);
     log_editor_ = std::make_unique<TLogEditor>(*log_model_, log_edit_, *engine_, *this, *this);
+    entry_ = std::make_unique<TEventEntry>(match_, *log_model_, *log_editor_, *engine_, *this);
 
     // A click on a line, also on the line already chosen, or a move of the selection by keyboard:
     // one entry per gesture. Focus and the program's own moves choose nothing.
@@ -72,17 +72,13 @@ void TMainForm::wire_log() {
     lbAllEvents->installEventFilter(this);
     connect(lbAllEvents->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (log_rows_changing_ || !current.isValid()) {
-                    return;  // rows came or went under the current cell: nobody moved it
+                // Rows that come or go move the current cell by themselves: nobody chose a cell,
+                // and a commit started from there would run inside the one that removed the row.
+                if (log_model_->rows_changing() || !current.isValid()) {
+                    return;
                 }
                 log_editor_->lbAllEventsSelectCell(current.column(), TEventLogModel::log_row(current.row()));
             });
-    auto changing = [this] { log_rows_changing_ = true; };
-    auto changed = [this] { log_rows_changing_ = false; };
-    connect(log_model_, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
-    connect(log_model_, &QAbstractItemModel::rowsInserted, this, changed);
-    connect(log_model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
-    connect(log_model_, &QAbstractItemModel::rowsRemoved, this, changed);
 }
 
 void TMainForm::log_edit_text_loaded(const QModelIndex& index, const QString& text, bool opening) {
@@ -90,7 +86,7 @@ void TMainForm::log_edit_text_loaded(const QModelIndex& index, const QString& te
                                         to_std_string(text), opening);
 }
 
-void TMainForm::log_text_edited(const QModelIndex& index, const QString& text) {
+void TMainForm::log_text_edited(const QModelIndex& index, const QString& text, bool closing) {
     const int row = TEventLogModel::log_row(index.row());
     const std::string typed = to_std_string(text);
     {
@@ -99,7 +95,7 @@ void TMainForm::log_text_edited(const QModelIndex& index, const QString& text) {
         log_model_->set_cell(row, index.column(), typed);
         writing_from_editor_ = false;
     }
-    log_editor_->lbAllEventsSetEditText(index.column(), row, typed);
+    log_editor_->lbAllEventsSetEditText(index.column(), row, typed, closing);
 }
 
 bool TMainForm::log_key_down(const QKeyEvent* event) {

@@ -1,5 +1,6 @@
 #include "StartTeamsUnit.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -105,5 +106,20 @@ void TStartForm::BitBtn1Click() {
     }
     if (!warned) {
         accept();
+    }
+}
+
+void TStartForm::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            BitBtn1->click();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
     }
 }

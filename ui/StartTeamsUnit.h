@@ -19,6 +19,10 @@ public:
 
     void BitBtn1Click();
 
+protected:
+    // No cancel button: Esc throws nothing away, and Enter confirms as the Yes button does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void fill(int side, QListWidget* list, QLabel* title);
     void count(QListWidget* list, QLabel* counter);

@@ -29,6 +29,7 @@ TTimeoutForm::TTimeoutForm(QWidget* owner, TMatch& match, TEventLogModel& log, i
     Label1 = make_label(this, "Label1", QString::fromUtf8(hint_text), {8, 34, 418, 14});
     Edit1 = named(new QLineEdit(this), "Edit1");
     Edit1->setGeometry(8, 50, 418, 21);
+    Edit1->setValidator(new TOneLineValidator(Edit1));
     BitBtn1 = named(new QPushButton(QString::fromUtf8(finish_caption), this), "BitBtn1");
     BitBtn1->setGeometry(8, 74, 418, 25);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));

@@ -6,6 +6,10 @@
 #include <QLabel>
 #include <QRect>
 #include <QStringList>
+#include <QValidator>
+
+#include "qt_text.h"
+#include "text.h"
 
 // The faces of the window's design are Windows fonts that a Linux desk rarely has. Liberation,
 // which the setup installs, keeps the metrics of the common ones and has Cyrillic letters, so it
@@ -70,3 +74,17 @@ inline QLabel* make_label(QWidget* parent, const char* name, const QString& text
     }
     return label;
 }
+
+// Keeps a one-line editor one line: pasted line breaks become spaces as they arrive.
+class TOneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override {
+        const std::string text = to_std_string(input);
+        if (has_line_break(text)) {
+            position = static_cast<int>(to_qstring(one_line(to_std_string(input.left(position)))).size());
+            input = to_qstring(one_line(text));
+        }
+        return Acceptable;
+    }
+};

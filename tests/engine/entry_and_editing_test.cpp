@@ -60,8 +60,8 @@ protected:
     TFakeWindow window;
     TLogEditState state;
     TMatchEngine engine{match, host};
-    TEventEntry entry{match, log, state, engine, window};
     TLogEditor editor{log, state, engine, host, window};
+    TEventEntry entry{match, log, editor, engine, window};
 
     TPlayer& player(int32_t id) { return *find_player(match, id); }
     int score(int32_t team) { return find_team(match, team)->score; }

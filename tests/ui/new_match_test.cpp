@@ -123,6 +123,42 @@ TEST_F(NewMatch, ClosingTheTeamSelectionKeepsTheWindowAsItWas) {
     EXPECT_EQ(text("lbTitle2"), "Пятые (5)");
 }
 
+TEST_F(NewMatch, EscCannotThrowTheLineUpsAwayAndEnterConfirmsThem) {
+    const QStringList seen = run_new_match({select_teams(2, 3), double_click_answer(0),
+                                            double_click_answer(0), [](QWidget* modal, TModalScript& script) {
+                                                auto* list = modal->findChild<QListWidget*>("CheckListBox1");
+                                                list->setFocus();
+                                                list->setCurrentRow(1);
+                                                QTest::keyClick(list, Qt::Key_Space);
+                                                QTest::keyClick(list, Qt::Key_Escape);
+                                                QTest::keyClick(modal, Qt::Key_Escape);
+                                                script.seen << (modal->isVisible() ? "open" : "closed");
+                                                QTest::keyClick(list, Qt::Key_Return);
+                                                script.seen << (modal->isVisible() ? "open" : "closed");
+                                            }});
+    ASSERT_EQ(seen.size(), 5);
+    EXPECT_EQ(seen.mid(3), (QStringList{"open", "closed"}));
+    EXPECT_EQ(form->match().starting_lineup, (std::vector<std::string>{"302"}));
+    EXPECT_TRUE(control<QListWidget>(*form, "lbEvents")->isEnabled());
+}
+
+TEST_F(NewMatch, EscInTheTeamSelectionAbandonsItAndKeepsTheMatch) {
+    run_new_match(
+        {select_teams(2, 3), double_click_answer(0), double_click_answer(0), line_ups({0, 1}, {0})});
+    const QStringList seen = run_new_match({[](QWidget* modal, TModalScript& script) {
+        auto* first = modal->findChild<QComboBox*>("ComboBox1");
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Down);  // another team, then thought better of it
+        QTest::keyClick(first, Qt::Key_Escape);
+        script.seen << (modal->isVisible() ? "open" : "closed");
+    }});
+    EXPECT_EQ(seen, QStringList{"closed"});
+    EXPECT_EQ(form->match().match_teams[1], 3);
+    EXPECT_EQ(form->match().match_teams[2], 5);
+    EXPECT_EQ(text("lbTitle1"), "Третьи (3)");
+    EXPECT_EQ(find_player(form->match(), 301)->on_field, 1);
+}
+
 TEST_F(NewMatch, TheMenuOpensTheTeamBrowser) {
     TModalScript script({[](QWidget* modal, TModalScript& script) {
         auto* teams = modal->findChild<QListWidget*>("TeamsList");

@@ -17,45 +17,7 @@
 
 namespace {
 
-class Recording : public testing::Test {
-protected:
-    void SetUp() override {
-        config.write("teams/three.ini", team_file(3, "Третьи", "Тр"));
-        config.write("teams/five.ini", team_file(5, "Пятые", "Пт"));
-        write_match_config(config);
-        form = std::make_unique<TMainForm>(config.path());
-        form->set_tick_source([this] { return now; });
-        show_and_activate(*form);
-        // Teams 1 and 2 of the folder come first in the lists: 3 and 5 are entries 2 and 3.
-        run_new_match(*form, {select_teams(2, 3), line_ups({0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6})});
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
-    }
-
-    void click_type(int row) { click_event_type(*form, row); }
-    void click_player(int32_t id) { ::click_player(*form, id); }
-    void click_choice(int line) { ::click_choice(*form, line); }
-    void click_title(int side) {
-        QTest::mouseClick(control<QLabel>(*form, side == 1 ? "lbTitle1" : "lbTitle2"), Qt::LeftButton);
-    }
-    const TPlayer& player(int32_t id) { return *find_player(form->match(), id); }
-    int score(int32_t team) { return find_team(form->match(), team)->score; }
-    QString log_cell(int row, int column) {
-        return QString::fromStdString(form->log_model().cell(row, column));
-    }
-    QTableView* log_view() { return control<QTableView>(*form, "lbAllEvents"); }
-    QString panel(int index) { return form->stb_panel(index)->text(); }
-    // The cell editor the secretary is typing in (closed ones linger until deleted).
-    QLineEdit* open_editor() {
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        return editor != nullptr && editor->objectName() == "lbAllEventsEditor" ? editor : nullptr;
-    }
-
-    TConfigFolder config;
-    std::unique_ptr<TMainForm> form;
-    uint32_t now = 1000;
-};
+class Recording : public TMatchWindow {};
 
 TEST_F(Recording, AWholeMatchWithTheMouse) {
     click_type(0);

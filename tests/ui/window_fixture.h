@@ -5,18 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 
+#include "EventLogModel.h"
 #include "Main.h"
 #include "modal.h"
 #include "test_files.h"
@@ -67,6 +72,20 @@ bool wait_until(TCondition condition) {
         QTest::qWait(10);
     }
     return condition();
+}
+
+// A mouse click as a real mouse delivers it: the release waits in the window system's queue while
+// the press is handled, and reaches the widget early if that handling lets pending events run.
+inline void mouse_click_with_queue(QWidget* widget, QPoint at) {
+    bool released = false;
+    QTimer::singleShot(0, widget, [widget, at, &released] {
+        released = true;
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    });
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    while (!released) {
+        QTest::qWait(1);
+    }
 }
 
 inline void show_and_activate(QWidget& form) {
@@ -185,3 +204,61 @@ inline void click_choice(TMainForm& form, int line) {
     auto* list = control<QListWidget>(form, "lbAuxParams");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(line)).center());
 }
+
+// A window with a match of teams 3 and 5 set up (numbers 1-7 on the field) and the clock running,
+// and the secretary's clicks and keys on it.
+class TMatchWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        config.write("teams/three.ini", team_file(3, "Третьи", "Тр"));
+        config.write("teams/five.ini", team_file(5, "Пятые", "Пт"));
+        write_match_config(config);
+        form = std::make_unique<TMainForm>(config.path());
+        form->set_tick_source([this] { return now; });
+        show_and_activate(*form);
+        // Teams 1 and 2 of the folder come first in the lists: 3 and 5 are entries 2 and 3.
+        run_new_match(*form, {select_teams(2, 3), line_ups({0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6})});
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
+    }
+
+    void click_type(int row) { click_event_type(*form, row); }
+    void click_player(int32_t id) { ::click_player(*form, id); }
+    void click_choice(int line) { ::click_choice(*form, line); }
+    void click_title(int side) {
+        QTest::mouseClick(control<QLabel>(*form, side == 1 ? "lbTitle1" : "lbTitle2"), Qt::LeftButton);
+    }
+    const TPlayer& player(int32_t id) { return *find_player(form->match(), id); }
+    int score(int32_t team) { return find_team(form->match(), team)->score; }
+    QString log_cell(int row, int column) {
+        return QString::fromStdString(form->log_model().cell(row, column));
+    }
+    int log_rows() { return form->log_model().row_count(); }
+    QTableView* log_view() { return control<QTableView>(*form, "lbAllEvents"); }
+    QString panel(int index) { return form->stb_panel(index)->text(); }
+    // The cell editor the secretary is typing in (closed ones linger until deleted).
+    QLineEdit* open_editor() {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor != nullptr && editor->objectName() == "lbAllEventsEditor" ? editor : nullptr;
+    }
+    // Puts the log's current cell on (log row, column) with the log focused, as a click would.
+    void go_to_cell(int row, int column) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        log_view()->setFocus();
+        log_view()->setCurrentIndex(form->log_model().index(TEventLogModel::view_row(row), column));
+    }
+    // Opens the editor on the current cell with F2 and replaces its text by typing.
+    void retype_current_cell(const QString& text) {
+        QTest::keyClick(log_view(), Qt::Key_F2);
+        QLineEdit* editor = open_editor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+    }
+
+    TConfigFolder config;
+    std::unique_ptr<TMainForm> form;
+    uint32_t now = 1000;
+};
