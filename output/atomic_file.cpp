@@ -1,11 +1,12 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <random>
+#include <vector>
 
 namespace {
 
@@ -13,38 +14,107 @@ std::string system_reason(int error) {
     return std::strerror(error);
 }
 
-std::string temporary_name(const std::filesystem::path& target) {
-    std::random_device seed;
-    std::mt19937 random(seed());
-    return "." + target.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp";
+// The file a path finally names: a symbolic link is followed (relative links from the link's own
+// folder), so that saving through a link replaces the file it points to and the link stays.
+std::optional<std::filesystem::path> resolve_links(const std::filesystem::path& target, int& error) {
+    constexpr int max_links = 40;  // as the kernel allows in one lookup
+    std::filesystem::path path = target;
+    for (int hop = 0;; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT) {
+                return path;  // a new file (or a link to one that is still to be made)
+            }
+            error = errno;
+            return std::nullopt;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        if (hop == max_links) {
+            error = ELOOP;
+            return std::nullopt;
+        }
+        std::error_code code;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, code);
+        if (code) {
+            error = code.value();
+            return std::nullopt;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+}
+
+// The permission bits a new file gets: the usual ones, under the process's umask.
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Flushes a folder's entries, so that a rename in it survives a power loss.
+int sync_folder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = 0;
+    // Some file systems cannot flush a folder; there is nothing more to do on them.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        error = errno;
+    }
+    ::close(fd);
+    return error;
 }
 
 }  // namespace
 
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target,
                                                  std::string_view bytes) {
-    std::error_code error;
-    if (std::filesystem::is_directory(target, error)) {
-        return system_reason(EISDIR);
+    int error = 0;
+    const std::optional<std::filesystem::path> resolved = resolve_links(target, error);
+    if (!resolved) {
+        return system_reason(error);
     }
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = folder / temporary_name(target);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) {
+    const std::filesystem::path& file = *resolved;
+    struct stat existing {};
+    const bool exists = ::stat(file.c_str(), &existing) == 0;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode)) {
+            return system_reason(EISDIR);
+        }
+        // Replacing by rename would get past a file's own protection: a file the user may not
+        // write, or one marked read-only, is refused as writing into it would be.
+        if (::access(file.c_str(), W_OK) != 0) {
             return system_reason(errno);
         }
+        if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            return system_reason(EACCES);
+        }
     }
+
+    // A short name of its own in the target's folder, whatever the target's name is.
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const std::string pattern = (folder / ".fieldtally-XXXXXX").string();
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        return system_reason(EEXIST);
+        return system_reason(errno);
     }
     auto fail = [&](int code) -> std::optional<std::string> {
         ::close(fd);
-        ::unlink(temporary.c_str());
+        ::unlink(temporary.data());
         return system_reason(code);
     };
+    // The new file keeps what the old one had: its permission bits and, where the process may
+    // set them, its owner and group.
+    if (::fchmod(fd, exists ? existing.st_mode & 07777 : new_file_mode()) != 0) {
+        return fail(errno);
+    }
+    if (exists && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        [[maybe_unused]] const int group_only = ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    }
     for (std::size_t written = 0; written < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
@@ -60,12 +130,15 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
     }
     if (::close(fd) != 0) {
         const int code = errno;
-        ::unlink(temporary.c_str());
+        ::unlink(temporary.data());
         return system_reason(code);
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (::rename(temporary.data(), file.c_str()) != 0) {
         const int code = errno;
-        ::unlink(temporary.c_str());
+        ::unlink(temporary.data());
+        return system_reason(code);
+    }
+    if (const int code = sync_folder(folder)) {
         return system_reason(code);
     }
     return std::nullopt;

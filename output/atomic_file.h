@@ -1,5 +1,8 @@
 // Writing a file so that a failure never damages what was there: the bytes go to a
-// temporary file in the target's folder, are flushed to disk, and only then replace the target.
+// temporary file in the target's folder, are flushed to disk, and only then replace the target;
+// the folder is flushed after that, so the replacement survives a power loss. The new file keeps
+// the old one's permission bits and owner, a symbolic link is saved through (it stays a link),
+// and a file the user may not write, or one marked read-only, is refused.
 #pragma once
 
 #include <filesystem>

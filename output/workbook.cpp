@@ -3,9 +3,16 @@
 #include <xlsxwriter.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -93,11 +100,75 @@ std::optional<std::string> read_zip_entry(const std::filesystem::path& archive, 
     return std::nullopt;
 }
 
+namespace {
+
+// How many times `needle` occurs in `text`.
+std::size_t occurrences(const std::string& text, const std::string& needle) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Reads back every part that holds cells and checks that each came out whole: the library can
+// report success although a part was cut short (its temporary folder full).
+bool parts_are_whole(const std::filesystem::path& path, const std::vector<TReportCell>& cells) {
+    const auto sheet = read_zip_entry(path, "xl/worksheets/sheet1.xml");
+    if (!sheet || sheet->find("</worksheet>") == std::string::npos ||
+        occurrences(*sheet, "<c r=\"") != cells.size()) {
+        return false;
+    }
+    std::set<std::string> texts;
+    for (const TReportCell& cell : cells) {
+        if (!cell.is_number) {
+            texts.insert(cell.text);
+        }
+    }
+    if (texts.empty()) {
+        return true;
+    }
+    const auto strings = read_zip_entry(path, "xl/sharedStrings.xml");
+    return strings && strings->find("</sst>") != std::string::npos &&
+           occurrences(*strings, "<si>") == texts.size() &&
+           strings->find("uniqueCount=\"" + std::to_string(texts.size()) + "\"") != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> make_private_folder(const std::filesystem::path& parent,
+                                                         std::string* reason) {
+    const std::string pattern = (parent / "fieldtally-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) {
+        if (reason != nullptr) {
+            *reason = std::strerror(errno);
+        }
+        return std::nullopt;
+    }
+    return std::filesystem::path(name.data());
+}
+
 std::optional<std::string> write_report_workbook(const std::filesystem::path& path,
                                                  const std::vector<TReportCell>& cells) {
-    lxw_workbook* workbook = workbook_new(path.c_str());
+    // Claim the name first: nobody's file or link of that name is ever written through.
+    const int claimed = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claimed < 0) {
+        return std::string(std::strerror(errno));
+    }
+    ::close(claimed);
+    auto give_up = [&path](std::string reason) -> std::optional<std::string> {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return reason;
+    };
+    std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+    lxw_workbook_options options{};
+    options.tmpdir = folder.data();
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
     if (workbook == nullptr) {
-        return std::string("не удалось создать книгу");
+        return give_up("не удалось создать книгу");
     }
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     for (const TReportCell& cell : cells) {
@@ -113,17 +184,10 @@ std::optional<std::string> write_report_workbook(const std::filesystem::path& pa
     worksheet_set_column(sheet, 1, 4, 22, nullptr);
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return std::string(lxw_strerror(error));
+        return give_up(lxw_strerror(error));
     }
-    // The library can report success although a part came out empty (its temporary folder
-    // full): only a sheet that reads back whole counts.
-    const auto sheet_xml = read_zip_entry(path, "xl/worksheets/sheet1.xml");
-    if (!sheet_xml || sheet_xml->find("</worksheet>") == std::string::npos) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return std::string("книга записана не полностью (нет места во временной папке?)");
+    if (!parts_are_whole(path, cells)) {
+        return give_up("книга записана не полностью (нет места на диске?)");
     }
     return std::nullopt;
 }

@@ -22,11 +22,9 @@
 #include <QWindow>
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "EventLogModel.h"
 #include "MenuUnit.h"
@@ -35,6 +33,7 @@
 #include "TeamSelectUnit.h"
 #include "Teams.h"
 #include "atomic_file.h"
+#include "desktop_open.h"
 #include "ini.h"
 #include "match_clock.h"
 #include "protocol.h"
@@ -632,6 +631,7 @@ void TMainForm::set_title(QLabel* title, const TTeam& team) {
 }
 
 void TMainForm::N3Click() {
+    settle_log_edit();  // checked against the match it was typed for
     // Abandoning the team selection must not end the match in progress: its teams, positions
     // and line-ups come back as they were.
     const auto previous_teams = match_.match_teams;
@@ -703,7 +703,12 @@ void TMainForm::choose_positions(int32_t team_id) {
     }
 }
 
+void TMainForm::settle_log_edit() {
+    log_editor_->settle_pending_edit();
+}
+
 void TMainForm::N8Click() {
+    settle_log_edit();
     const TTeam* first = find_team(match_, match_.match_teams[1]);
     const TTeam* second = find_team(match_, match_.match_teams[2]);
     if (match_.match_teams[1] <= 0 || match_.match_teams[2] <= 0 || first == nullptr || second == nullptr) {
@@ -744,14 +749,27 @@ void TMainForm::N8Click() {
 }
 
 void TMainForm::make_report() {
+    settle_log_edit();
     const std::vector<TReportCell> cells = report_cells(match_);
     if (cells.empty()) {
         return;  // no match set up: no report
     }
+    // The report is built in a folder of this run's own that nobody else may enter, not under a
+    // name in the shared temporary folder that someone could prepare a link for.
+    std::string reason;
+    if (report_folder_.isEmpty() || !QFileInfo(report_folder_).isDir()) {
+        const auto folder = make_private_folder(QDir::tempPath().toStdString(), &reason);
+        if (!folder) {
+            QMessageBox::critical(this, QString::fromUtf8(caption_text),
+                                  QString::fromUtf8(report_failed_message).arg(to_qstring(reason)));
+            return;
+        }
+        report_folder_ = to_qstring(folder->string());
+    }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz"));
     QString path;
     for (int attempt = 0; path.isEmpty() || QFileInfo::exists(path); ++attempt) {
-        path = QDir(QDir::tempPath())
+        path = QDir(report_folder_)
                    .filePath(QStringLiteral("Fieldtally-report-%1%2.xlsx")
                                  .arg(stamp, attempt == 0 ? QString() : QStringLiteral("-%1").arg(attempt)));
     }
@@ -761,8 +779,7 @@ void TMainForm::make_report() {
         return;
     }
     last_report_ = path;
-    const bool opened =
-        open_report_ ? open_report_(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool opened = open_report_ ? open_report_(path) : open_spreadsheet(path);
     if (!opened) {
         QMessageBox::information(this, QString::fromUtf8(caption_text),
                                  QString::fromUtf8(report_not_opened_message).arg(path));

@@ -131,6 +131,9 @@ protected slots:
     void N10Click();
 
 private:
+    // A hand edit typed into the log and not yet committed is committed before the protocol,
+    // the report or a new match reads the match.
+    void settle_log_edit();
     void build_controls();
     void wire_entry();
     void wire_log();
@@ -154,6 +157,7 @@ private:
     TTickSource tick_ = steady_tick;
     std::function<bool(const QString& path)> open_report_;
     QString last_report_;
+    QString report_folder_;  // this run's private folder for reports, made at the first one
     bool clock_button_stops_ =
         false;  // the start/stop button's kind: false "ignore" (start), true "no" (stop)
     TEventLogModel* log_model_ = nullptr;

@@ -10,6 +10,9 @@
 #include "test_files.h"
 #include "workbook.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -120,6 +123,21 @@ TEST(ReportLayout, RowsFollowThePlayerNumbers) {
     EXPECT_TRUE(report_cells(match).empty());
 }
 
+TEST(Protocol, ALineBreakInsideACellNeverAddsALine) {
+    const std::vector<std::array<std::string, 4>> rows = {
+        {"Время", "Описание события", "Код", "Комментарий"},
+        {"00:01:5", "Гол\r\nP301", "g 301", "травма\nколено\rплечо\xE2\x80\xA8спина"},
+        {"", "", "", ""},
+    };
+    const std::string bytes = protocol_file(
+        small_match(), static_cast<int>(rows.size()),
+        [&](int row, int column) -> const std::string& { return rows[row][column]; }, nullptr);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2 + 3 + 4 * 2);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 2 + 3 + 4 * 2);
+    EXPECT_NE(bytes.find("\xC3\xEE\xEB P301\r\n"), std::string::npos);  // "Гол P301" in Windows-1251
+    EXPECT_NE(bytes.find(" \xEA\xEE\xEB\xE5\xED\xEE \xEF"), std::string::npos);  // " колено п"
+}
+
 TEST(Workbook, WritesTheCellsAndReadsBackWhole) {
     const fs::path path = fs::temp_directory_path() / "fieldtally-report-test.xlsx";
     fs::remove(path);
@@ -137,6 +155,44 @@ TEST(Workbook, WritesTheCellsAndReadsBackWhole) {
 
     EXPECT_TRUE(write_report_workbook("/nonexistent/folder/report.xlsx", cells).has_value());
     EXPECT_FALSE(fs::exists("/nonexistent/folder/report.xlsx"));
+}
+
+TEST(Workbook, ANameAlreadyTakenIsNeverWrittenThrough) {
+    TTempFolder temp;
+    std::string reason;
+    const auto folder = make_private_folder(temp.path(), &reason);
+    ASSERT_TRUE(folder.has_value()) << reason;
+    EXPECT_EQ(fs::status(*folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_NE(make_private_folder(temp.path(), &reason), folder);  // a new name every time
+
+    // A link planted where the report goes: refused, and what it points to stays untouched.
+    temp.write("victim.txt", "mine");
+    fs::create_symlink(temp.path() / "victim.txt", *folder / "report.xlsx");
+    const auto refused = write_report_workbook(*folder / "report.xlsx", report_cells(small_match()));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(read_file(temp.path() / "victim.txt"), "mine");
+    EXPECT_TRUE(fs::is_symlink(*folder / "report.xlsx"));
+}
+
+TEST(Workbook, SharedStringsCutShortAreAFailure) {
+    TTempFolder temp;
+    const fs::path small = temp.path() / "small";
+    fs::create_directory(small);
+    if (::geteuid() != 0 || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "a small filesystem can only be mounted as root";
+    }
+    // Long distinct names: the shared strings outgrow the folder, the packed workbook does not.
+    std::vector<TReportCell> cells;
+    for (int row = 1; row <= 300; ++row) {
+        cells.push_back(TReportCell::of_text(row, 1, std::to_string(row) + std::string(300, 'x')));
+    }
+    const auto result = write_report_workbook(small / "report.xlsx", cells);
+    const bool left = fs::exists(small / "report.xlsx");
+    const auto entries = std::distance(fs::directory_iterator(small), {});
+    ::umount(small.c_str());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(left);
+    EXPECT_EQ(entries, 0);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(EndToEnd, AWholeMatchSavedAndReported) {
     for (const auto& [ref, value] : cells) {
         EXPECT_EQ(workbook_cell(report, ref), value) << ref;
     }
-    fs::remove(report);
+    fs::remove_all(report.parent_path());
 }
 
 }  // namespace

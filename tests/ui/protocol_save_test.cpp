@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -29,6 +31,11 @@ protected:
             return open_works;
         });
         show_and_activate(*form);
+    }
+    void TearDown() override {
+        if (!form->last_report().isEmpty()) {  // the run's report folder goes with the test
+            fs::remove_all(QFileInfo(form->last_report()).absolutePath().toStdString());
+        }
     }
     void set_up_match() {
         run_new_match(*form, {select_teams(0, 1), line_ups({0, 1}, {0})});
@@ -110,8 +117,6 @@ TEST_F(ProtocolSave, SavesTheProtocolThenOpensTheReport) {
     EXPECT_EQ(cp1251_to_utf8(read_file(target.toStdString())), text);
     EXPECT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0], opened[1]);  // every report is a new workbook
-    QFile::remove(opened[0]);
-    QFile::remove(opened[1]);
 }
 
 TEST_F(ProtocolSave, AFailedSaveSaysWhyAndBuildsNoReport) {
@@ -136,7 +141,85 @@ TEST_F(ProtocolSave, CancellingWritesNothingAndAReportThatCannotOpenIsNamed) {
     QTest::mouseClick(control<QLabel>(*form, "TimeLabel"), Qt::LeftButton);
     ASSERT_EQ(script.seen.size(), 1);
     EXPECT_TRUE(script.seen[0].contains(form->last_report())) << script.seen[0].toStdString();
-    QFile::remove(form->last_report());
+}
+
+TEST_F(ProtocolSave, TheReportIsBuiltInAFolderOnlyThisUserMayEnter) {
+    set_up_match();
+    QTest::mouseClick(control<QLabel>(*form, "TimeLabel"), Qt::LeftButton);
+    QTest::mouseClick(control<QLabel>(*form, "TimeLabel"), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 2);
+    const QFileInfo first(opened[0]);
+    const QFileInfo second(opened[1]);
+    EXPECT_EQ(first.absolutePath(), second.absolutePath());  // one folder for the run
+    EXPECT_NE(first.fileName(), second.fileName());
+    EXPECT_NE(QDir(first.absolutePath()), QDir(QDir::tempPath()));
+    EXPECT_EQ(fs::status(first.absolutePath().toStdString()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+}
+
+// The desktop's own opener, with stand-ins for its tools on the PATH.
+class DesktopOpener : public ProtocolSave {
+protected:
+    void SetUp() override {
+        ProtocolSave::SetUp();
+        form->set_report_opener({});
+        saved_path = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString((config.path() / "bin").string()));
+    }
+    void TearDown() override {
+        qputenv("PATH", saved_path);
+        ProtocolSave::TearDown();
+    }
+    void tool(const std::string& name, const std::string& script) {
+        config.write("bin/" + name, "#!/bin/sh\n" + script);
+        fs::permissions(config.path() / "bin" / name, fs::perms::owner_all);
+    }
+    QStringList report_clicked() {
+        TModalScript script({TModalScript::press(QMessageBox::Ok)});
+        QTest::mouseClick(control<QLabel>(*form, "TimeLabel"), Qt::LeftButton);
+        if (script.seen.isEmpty()) {
+            wait_until([this] { return fs::exists(config.path() / "opened"); });
+        }
+        return script.seen;
+    }
+    QByteArray saved_path;
+};
+
+TEST_F(DesktopOpener, WithoutAProgramForSpreadsheetsTheSecretaryIsToldWhereTheReportIs) {
+    set_up_match();
+    tool("xdg-mime", "exit 0\n");  // knows no program for the type
+    tool("xdg-open", "echo \"$1\" > '" + (config.path() / "opened").string() + "'\n");
+    const QStringList seen = report_clicked();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].contains(form->last_report())) << seen[0].toStdString();
+    EXPECT_FALSE(fs::exists(config.path() / "opened"));
+}
+
+TEST_F(DesktopOpener, ADesktopWithAProgramOpensTheReport) {
+    set_up_match();
+    tool("xdg-mime", "echo calc.desktop\n");
+    tool("xdg-open", "echo \"$1\" > '" + (config.path() / "opened").string() + "'\n");
+    const QStringList seen = report_clicked();
+    EXPECT_TRUE(seen.isEmpty()) << seen.join(" | ").toStdString();
+    EXPECT_EQ(read_file(config.path() / "opened"), form->last_report().toStdString() + "\n");
+}
+
+TEST_F(ProtocolSave, AnEditStillOpenIsCommittedBeforeTheProtocolIsWritten) {
+    set_up_match();
+    auto* view = control<QTableView>(*form, "lbAllEvents");
+    view->setFocus();
+    view->setCurrentIndex(form->log_model().index(0, 2));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "g 102");
+    const QString target = QString::fromStdString((config.path() / "logs" / "match.fty").string());
+    save({save_as(target)});
+    const std::string text = cp1251_to_utf8(read_file(target.toStdString()));
+    EXPECT_NE(text.find("\r\nГол B(О) (Пер/вые)\r\ng 102\r\n"), std::string::npos) << text;
+    EXPECT_EQ(find_player(form->match(), 101)->goals, 0);
+    EXPECT_EQ(find_player(form->match(), 102)->goals, 1);
 }
 
 }  // namespace
