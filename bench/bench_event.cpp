@@ -1,8 +1,13 @@
 // One event with 10,000 rows in the log against 10: applying a command with its table refresh,
-// and a hand edit committed through the log. No cost may grow with the match.
+// a hand edit committed through the log, and the whole entry through the window (a click on the
+// event type, a click on the player, the row appended and described). No cost may grow with the
+// match.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <filesystem>
 
 #include "EventLogModel.h"
@@ -64,7 +69,31 @@ void hand_edit(benchmark::State& state) {
     }
 }
 
+void entry_path(benchmark::State& state) {
+    auto form = window_with_log(static_cast<int>(state.range(0)));
+    form->show();
+    QApplication::processEvents();
+    auto* types = form->findChild<QListWidget*>(QStringLiteral("lbEvents"));
+    types->setEnabled(true);
+    auto* grid = form->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+    const QPoint goal = types->visualItemRect(types->item(0)).center();
+    const QPoint scorer = grid->visualItemRect(grid->item(0, 0)).center();  // number 1, on the field
+    const int rows = form->log_model().row_count();
+    for (auto _ : state) {
+        QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, goal);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, scorer);
+        state.PauseTiming();
+        if (form->log_model().row_count() != rows + 1 || form->log_model().cell(rows - 1, 2) != "g 101") {
+            state.SkipWithError("the entry did not record the goal");
+            break;
+        }
+        form->log_model().remove_log_row(rows - 1);  // the log keeps its length from round to round
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(apply_event)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(entry_path)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(hand_edit)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -75,7 +104,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter(
         {{"apply_event 10000 rows / 10 rows", "apply_event/10000", "apply_event/10", "<= 1.2"},
-         {"hand edit 10000 rows / 10 rows", "hand_edit/10000", "hand_edit/10", "<= 1.2"}});
+         {"hand edit 10000 rows / 10 rows", "hand_edit/10000", "hand_edit/10", "<= 1.2"},
+         {"entry through the window 10000 rows / 10 rows", "entry_path/10000", "entry_path/10", "<= 1.2"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

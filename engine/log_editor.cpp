@@ -35,9 +35,11 @@ void TLogEditor::lbAllEventsGetEditText(int column, int row, const std::string& 
     }
     state_.edit_watch = true;
     state_.edit_begun = true;
-    if (column == log_code_column && refused_ && row == state_.edit_row) {
-        // The refused edit goes on in its cell: the old command is already taken back, so there
-        // is nothing to take back again, and the text is still to be committed.
+    if (column == log_code_column && row == state_.edit_row &&
+        (refused_ || state_.edit_old_code != state_.edit_new_code)) {
+        // An edit of this cell is still pending (typed and left uncommitted, or refused): it goes
+        // on. What the row counts is still the old command, or nothing once a refusal has taken
+        // it back, and the text is still to be committed.
         state_.edit_new_code = text;
         return;
     }
@@ -120,19 +122,25 @@ bool TLogEditor::lbAllEventsKeyDown(TLogKey key) {
             }
             state_.edit_begun = false;
             if (row == opened_row_ && column == opened_column_) {
-                if (column == log_code_column && refused_ && row == state_.edit_row) {
+                if (column != log_code_column) {
+                    log_.set_cell(row, column, restore_text_);
+                } else if (row == state_.edit_row && refused_) {
                     // The typed text was refused and the old command is already taken back:
                     // bringing the old text back would show an event the counters no longer
                     // hold. The typed text stays, described as what it is, and nothing is pending.
                     describe_refused_row();
                     restore_text_ = log_.cell(row, column);
-                } else {
-                    log_.set_cell(row, column, restore_text_);
-                }
-                if (column == log_code_column) {
                     state_.edit_old_code = restore_text_;
                     state_.edit_new_code = restore_text_;
-                    state_.edit_row = row;
+                } else {
+                    // Back to the command the row counts (or held) before this edit began.
+                    if (row != state_.edit_row) {
+                        state_.edit_old_code = restore_text_;
+                        state_.edit_row = row;
+                    }
+                    restore_text_ = state_.edit_old_code;
+                    state_.edit_new_code = state_.edit_old_code;
+                    log_.set_cell(row, column, state_.edit_old_code);
                 }
             }
             state_.edit_watch = true;
@@ -186,8 +194,10 @@ void TLogEditor::take_changes() {
             }
         }
         host_.show_notice(applied_1 + new_code + applied_2);
-        state_.edit_new_code.clear();
-        state_.edit_old_code.clear();
+        // Nothing is pending: the row shows and counts the new command (an editor still open on
+        // it hands that same text over when it closes).
+        state_.edit_old_code = new_code;
+        state_.edit_new_code = new_code;
         refused_ = false;
         if (row == opened_row_ && opened_column_ == log_code_column) {
             restore_text_ = new_code;
@@ -195,15 +205,16 @@ void TLogEditor::take_changes() {
         tables_.refresh_team_grids();
         tables_.refresh_score_labels();
     } else {
+        // The old command is taken back and the new one counts for nothing: the row's
+        // description must no longer tell of the event that was there.
         refused_ = true;
+        log_.set_cell(row, log_description_column, describe_command(engine_.match(), new_code));
     }
     host_.process_pending_messages();
 }
 
 void TLogEditor::settle_pending_edit() {
-    if (!refused_) {
-        take_changes();
-    }
+    take_changes();
 }
 
 void TLogEditor::describe_refused_row() {
@@ -218,7 +229,13 @@ void TLogEditor::describe_refused_row() {
 
 void TLogEditor::discard_pending_edit() {
     describe_refused_row();
-    state_.discard_pending_edit();
+    // Nothing is pending afterwards. An editor still open on the code cell (a team title takes no
+    // focus from it) hands its text over when it closes; that text is what the row now holds, so
+    // it must not count as a change then.
+    const std::string shown =
+        state_.edit_row >= 1 ? log_.cell(state_.edit_row, log_code_column) : std::string();
+    state_.edit_old_code = shown;
+    state_.edit_new_code = shown;
 }
 
 void TLogEditor::delete_current_row() {

@@ -50,10 +50,11 @@ public:
 
     // Commits a hand edit that was typed but not yet committed, before something else changes the
     // match (an event entry, a save): no row may show one command while the counters hold another.
-    // An edit already refused is left as it is.
+    // A refused edit is tried again (it may have been put right since).
     void settle_pending_edit();
-    // Gives up the pending edit (an event entry has completed). A refused edit's row keeps the
-    // typed text, and its description then tells what that text is, no longer the event taken back.
+    // Gives up the pending edit (an event entry has completed): nothing is pending afterwards. A
+    // refused edit's row keeps the typed text, and its description then tells what that text is,
+    // no longer the event taken back.
     void discard_pending_edit();
 
     bool committing() const { return committing_; }

@@ -62,10 +62,14 @@ bool TLogDelegate::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     bool handled = false;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        // The editor hands its text over and closes first; the commit then moves the selection
-        // without an editor still open under it.
-        handled = QStyledItemDelegate::eventFilter(watched, event);
+        // The editor hands its text over and closes first (at once, not later as the item views
+        // would), so the commit then moves the selection without an editor still open under it.
+        // The key ends here: passed on to the grid it would open an editor again.
+        auto* editor = static_cast<QWidget*>(watched);
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
         form_.log_key_down(key);
+        handled = true;
     } else {
         handled = form_.log_key_down(key) || QStyledItemDelegate::eventFilter(watched, event);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "command.h"
 #include "event_entry.h"
 #include "fixture.h"
 #include "log_editor.h"
@@ -295,7 +296,7 @@ TEST_F(Recording, ARefusedCommitNeverTakesTheOldCommandBackTwice) {
     editor.lbAllEventsKeyDown(TLogKey::enter);
     EXPECT_EQ(score(7), 0);
     EXPECT_EQ(host.calls.back(), "rejection: На поле нет команды с ID=9");
-    EXPECT_EQ(description(1), "Гол Ник7(О) (К7)");  // the old description stays
+    EXPECT_EQ(description(1), describe_command(match, "g 905"));  // no longer the goal taken back
     editor.lbAllEventsSelectCell(2, 2);
     editor.lbAllEventsKeyDown(TLogKey::down);
     EXPECT_EQ(score(7), 0);  // not -10
@@ -352,6 +353,78 @@ TEST_F(Recording, DeletingAnAbandonedEntryRefusesTheTakeBackAndRemovesTheRow) {
     empty_editor.lbAllEventsKeyDown(TLogKey::del);  // asked even with no event row
     EXPECT_EQ(window.questions, 1);
     EXPECT_EQ(empty.row_count(), 2);
+}
+
+TEST_F(Recording, EachRowRemembersWhatItCounts) {
+    enter(0, {{'p', 701}});              // counted
+    enter(3, {{'p', 701}, {'p', 802}});  // a substitution across teams: refused, counts nothing
+    entry.lbEventsClick(1);              // unfinished
+    EXPECT_EQ(log.counted(1), "g 701");
+    EXPECT_EQ(log.counted(2), std::nullopt);
+    EXPECT_EQ(log.counted(3), std::nullopt);
+    open_and_type(1, 2, {"g 702"});
+    editor.lbAllEventsKeyDown(TLogKey::enter);
+    EXPECT_EQ(log.counted(1), "g 702");
+}
+
+TEST_F(Recording, ACommandNeverCountedIsNeverTakenBack) {
+    // Refused while team 9 does not play; valid once it does, but it never counted.
+    open_and_type(1, 2, {"g", "g 901"});
+    editor.lbAllEventsKeyDown(TLogKey::enter);
+    EXPECT_EQ(score(9), 0);
+    match.match_teams = {-1, 9, 8};
+    window.row = 1;
+    window.confirm = false;
+    editor.lbAllEventsSelectCell(0, 1);
+    editor.lbAllEventsKeyDown(TLogKey::del);
+    EXPECT_EQ(score(9), 0);  // not -10
+    EXPECT_EQ(log.row_count(), 2);
+}
+
+TEST_F(Recording, AnEditBelowADeletedRowStaysWithItsRow) {
+    enter(0, {{'p', 701}});
+    enter(0, {{'p', 702}});
+    open_and_type(2, 2, {"g 905"});  // refused: pending on row 2
+    editor.lbAllEventsKeyDown(TLogKey::enter);
+    EXPECT_EQ(score(7), 10);
+    editor.lbAllEventsSelectCell(0, 1);  // retried and refused again; the edit stays pending
+    window.row = 1;
+    window.confirm = false;
+    editor.lbAllEventsKeyDown(TLogKey::del);  // the goal above goes
+    EXPECT_EQ(code(1), "g 905");
+    // Put right at last: the edit goes on in its row, so the refused text is not taken back again.
+    host.calls.clear();
+    open_and_type(1, 2, {"g 703"});
+    editor.lbAllEventsKeyDown(TLogKey::enter);
+    EXPECT_EQ(std::count_if(host.calls.begin(), host.calls.end(),
+                            [](const std::string& call) { return call.starts_with("rejection"); }),
+              0);
+    EXPECT_EQ(code(1), "g 703");
+    EXPECT_EQ(description(1), "Гол Игрок 703(О) (К7)");
+    EXPECT_EQ(score(7), 10);
+    EXPECT_EQ(player(703).goals, 1);
+    EXPECT_EQ(description(2), "");  // the trailing row untouched
+}
+
+TEST_F(Recording, ARefusedEditTriedAgainAndGivenUp) {
+    enter(0, {{'p', 701}});
+    open_and_type(1, 2, {"g 905"});
+    editor.lbAllEventsKeyDown(TLogKey::enter);
+    EXPECT_EQ(score(7), 0);
+    open_and_type(1, 2, {"g 9", "g 702"});  // put right in the editor, but not yet committed
+    enter(0, {{'p', 703}});                 // the entry commits it first
+    EXPECT_EQ(code(1), "g 702");
+    EXPECT_EQ(log.counted(1), "g 702");
+    EXPECT_EQ(score(7), 20);
+
+    open_and_type(1, 2, {"g 906"});  // refused again, and left so when the next entry completes
+    editor.lbAllEventsKeyDown(TLogKey::enter);
+    enter(0, {{'p', 704}});
+    EXPECT_EQ(code(1), "g 906");
+    EXPECT_EQ(log.counted(1), std::nullopt);
+    EXPECT_EQ(description(1), describe_command(match, "g 906"));
+    editor.lbAllEventsSelectCell(0, 2);  // given up: moving on tries nothing more
+    EXPECT_EQ(score(7), 20);
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// The invariant every change keeps: what the log shows and what the counters hold are the same
+// match. A check replays the commands the log's rows count, in log order, on a copy of the match
+// as it was set up, and compares the counters with the live ones wherever the rules make them
+// equal: score, goals, own goals, fouls and technical fouls always (they are sums); who is on the
+// field while the counted substitutions have only ever been added at the end of the log (taking
+// one back sets flags instead of restoring them, and a substitution entered above another applies
+// in another order than the log's); ratings never (a take-back rates the players on the field at
+// that moment). Shared by the fuzz target and the window tests; no toolkit.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "event_log.h"
+#include "match_engine.h"
+#include "model.h"
+#include "text.h"
+
+// A copy of a match's teams and players and configuration (nothing of the log or the clock).
+inline TMatch clone_match(const TMatch& match) {
+    TMatch copy;
+    for (const auto& team : match.teams_table) {
+        if (!team) {
+            copy.teams_table.emplace_back();
+            continue;
+        }
+        auto team_copy = std::make_unique<TTeam>();
+        team_copy->name = team->name;
+        team_copy->shortname = team->shortname;
+        team_copy->id = team->id;
+        team_copy->score = team->score;
+        for (const auto& player : team->players) {
+            team_copy->players.push_back(player ? std::make_unique<TPlayer>(*player) : nullptr);
+        }
+        copy.teams_table.push_back(std::move(team_copy));
+    }
+    copy.match_teams = match.match_teams;
+    copy.event_types = match.event_types;
+    copy.event_kinds = match.event_kinds;
+    return copy;
+}
+
+// Applies commands as a replay does: every snitch confirmed, nothing asked, nothing shown.
+class TReplayHost : public TMatchHost {
+public:
+    void show_rejection(const std::string&) override {}
+    void warn_removal(const std::string&) override {}
+    bool referees_confirm_snitch() override { return true; }
+    void toggle_clock() override {}
+    void run_timeout(int) override {}
+    bool offer_save_after_snitch() override { return false; }
+    void save_protocol() override {}
+    void remove_log_row(int) override {}
+    void refresh_team_grids() override {}
+    void refresh_score_labels() override {}
+};
+
+class TRecordCheck {
+public:
+    // `start` is the match as it was set up, before its first event. With `validity_fixed` (no new
+    // match is set up meanwhile, so a command's validity never changes) a row's command must
+    // count exactly when it is valid, the pending hand edit's row excepted.
+    explicit TRecordCheck(const TMatch& start, bool validity_fixed = true)
+        : start_(clone_match(start)), validity_fixed_(validity_fixed) {}
+
+    // Empty when the record is true; otherwise what differs, one finding per line.
+    std::string check(const TMatch& live, const TLogRows& log, const TLogEditState& edit) {
+        std::ostringstream found;
+        check_rows(live, log, edit, found);
+        TMatch replayed = clone_match(start_);
+        TReplayHost quiet;
+        TMatchEngine engine(replayed, quiet);
+        std::vector<std::string> substitutions;
+        for (int row = 1; row < log.row_count(); ++row) {
+            if (const std::optional<std::string>& counted = log.counted(row)) {
+                engine.apply_event(*counted, row);
+                const std::vector<std::string> tokens = split_command(*counted);
+                if (!tokens.empty() && tokens[0] == "c") {
+                    substitutions.push_back(*counted);
+                }
+            }
+        }
+        // Only appended since the last look: the substitutions were applied in the log's order.
+        if (substitutions.size() < substitutions_.size() ||
+            !std::equal(substitutions_.begin(), substitutions_.end(), substitutions.begin())) {
+            substitutions_in_order_ = false;
+        }
+        substitutions_ = substitutions;
+        compare(live, replayed, found);
+        return found.str();
+    }
+
+    bool compares_on_field() const { return substitutions_in_order_; }
+
+private:
+    void check_rows(const TMatch& live, const TLogRows& log, const TLogEditState& edit,
+                    std::ostringstream& found) {
+        const int rows = log.row_count();
+        if (rows < 2) {
+            found << "the log lost its header or its trailing row\n";
+            return;
+        }
+        for (int column = 0; column < log_columns; ++column) {
+            if (header_.size() < log_columns) {
+                header_.push_back(log.cell(0, column));
+            } else if (log.cell(0, column) != header_[static_cast<std::size_t>(column)]) {
+                found << "the header changed in column " << column << "\n";
+            }
+        }
+        if (!log.cell(rows - 1, log_code_column).empty() || log.counted(rows - 1)) {
+            found << "the last row is no empty trailing row\n";
+        }
+        const bool pending = edit.edit_old_code != edit.edit_new_code;
+        for (int row = 1; row < rows - 1; ++row) {
+            const std::string& code = log.cell(row, log_code_column);
+            const std::optional<std::string>& counted = log.counted(row);
+            if (pending && row == edit.edit_row) {
+                // Typed and not yet committed: the row counts what it counted before, if anything.
+                if (counted && *counted != edit.edit_old_code) {
+                    found << "row " << row << " counts '" << *counted << "' under an edit of '"
+                          << edit.edit_old_code << "'\n";
+                }
+                continue;
+            }
+            if (counted && *counted != code) {
+                found << "row " << row << " shows '" << code << "' but counts '" << *counted << "'\n";
+            }
+            if (validity_fixed_ && !counted && validate_command(live, code).status == command_valid) {
+                found << "row " << row << " shows the valid command '" << code << "' but counts nothing\n";
+            }
+        }
+    }
+
+    void compare(const TMatch& live, const TMatch& replayed, std::ostringstream& found) const {
+        for (std::size_t id = 0; id < live.teams_table.size() && id < replayed.teams_table.size(); ++id) {
+            const TTeam* team = live.teams_table[id].get();
+            const TTeam* again = replayed.teams_table[id].get();
+            if (team == nullptr || again == nullptr) {
+                continue;
+            }
+            if (team->score != again->score) {
+                found << "team " << id << " has " << team->score << " points, the log gives " << again->score
+                      << "\n";
+            }
+            for (std::size_t number = 0; number < team->players.size(); ++number) {
+                const TPlayer* player = team->players[number].get();
+                const TPlayer* other =
+                    number < again->players.size() ? again->players[number].get() : nullptr;
+                if (player == nullptr || other == nullptr) {
+                    continue;
+                }
+                const bool same = player->goals == other->goals && player->own_goals == other->own_goals &&
+                                  player->fouls == other->fouls && player->tech_fouls == other->tech_fouls &&
+                                  (!substitutions_in_order_ || player->on_field == other->on_field);
+                if (!same) {
+                    found << "player " << player->id << " holds " << player->goals << "/" << player->own_goals
+                          << "/" << player->fouls << "/" << player->tech_fouls << "/" << int(player->on_field)
+                          << ", the log gives " << other->goals << "/" << other->own_goals << "/"
+                          << other->fouls << "/" << other->tech_fouls << "/" << int(other->on_field) << "\n";
+                }
+            }
+        }
+    }
+
+    TMatch start_;
+    bool validity_fixed_;
+    std::vector<std::string> header_;
+    std::vector<std::string> substitutions_;
+    bool substitutions_in_order_ = true;
+};
