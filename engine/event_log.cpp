@@ -6,6 +6,15 @@ const std::optional<std::string> nothing_counted;
 }  // namespace
 
 TLogRows::~TLogRows() = default;
+TLogObserver::~TLogObserver() = default;
+
+void TEventLog::add_observer(TLogObserver* observer) {
+    observers_.push_back(observer);
+}
+
+void TEventLog::remove_observer(TLogObserver* observer) {
+    std::erase(observers_, observer);
+}
 
 std::optional<int> TLogRows::last_event_row() const {
     if (row_count() <= 2) {
@@ -28,6 +37,9 @@ void TEventLog::set_cell(int row, int column, const std::string& text) {
         return;
     }
     rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)] = text;
+    for (TLogObserver* observer : observers_) {
+        observer->cell_changed(row, column);
+    }
 }
 
 const std::optional<std::string>& TEventLog::counted(int row) const {
@@ -46,10 +58,20 @@ void TEventLog::set_counted(int row, std::optional<std::string> command) {
 
 void TEventLog::set_header(const TRow& header) {
     rows_[0].cells = header;
+    for (TLogObserver* observer : observers_) {
+        observer->header_changed();
+    }
 }
 
 void TEventLog::append_row() {
+    const int row = row_count();
+    for (TLogObserver* observer : observers_) {
+        observer->rows_inserting(row, row);
+    }
     rows_.emplace_back();
+    for (TLogObserver* observer : observers_) {
+        observer->rows_inserted(row, row);
+    }
 }
 
 bool TEventLog::remove_log_row(int row) {
@@ -57,6 +79,12 @@ bool TEventLog::remove_log_row(int row) {
     if (row < 1 || row >= row_count() || row_count() <= 2) {
         return false;
     }
+    for (TLogObserver* observer : observers_) {
+        observer->rows_removing(row, row);
+    }
     rows_.erase(rows_.begin() + row);
+    for (TLogObserver* observer : observers_) {
+        observer->rows_removed(row, row);
+    }
     return true;
 }

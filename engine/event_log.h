@@ -40,6 +40,19 @@ public:
     int trailing_row() const { return row_count() - 1; }
 };
 
+// Told of every change of a log as it happens: rows before and after they come or go (as item
+// views need), and each cell written.
+class TLogObserver {
+public:
+    virtual ~TLogObserver();
+    virtual void rows_inserting(int /*first*/, int /*last*/) {}
+    virtual void rows_inserted(int /*first*/, int /*last*/) {}
+    virtual void rows_removing(int /*first*/, int /*last*/) {}
+    virtual void rows_removed(int /*first*/, int /*last*/) {}
+    virtual void cell_changed(int /*row*/, int /*column*/) {}
+    virtual void header_changed() {}
+};
+
 class TEventLog : public TLogRows {
 public:
     using TRow = std::array<std::string, log_columns>;
@@ -57,7 +70,11 @@ public:
     // The header, written once when the window is created.
     void set_header(const TRow& header);
 
+    void add_observer(TLogObserver* observer);
+    void remove_observer(TLogObserver* observer);
+
 private:
+    std::vector<TLogObserver*> observers_;
     struct TLine {
         TRow cells;
         std::optional<std::string> counted;

@@ -180,12 +180,15 @@ void TLogEditor::take_changes() {
     const std::string old_code = state_.edit_old_code;
     const std::string new_code = state_.edit_new_code;
     const int row = state_.edit_row;
+    // What the new command asks is asked before the old one is taken back: no question waits
+    // while the row counts neither.
+    const TMatchEngine::TAnswers answers = engine_.ask_before(new_code, row);
     take_back(row, old_code);
     // From here on the old command is taken back (or was never counted): whatever happens to
     // the new one, a later commit must not take it back again.
     state_.edit_old_code.clear();
     const int rows_before = log_.row_count();
-    if (engine_.apply_event(new_code, row)) {
+    if (engine_.apply_answered(new_code, row, answers)) {
         if (log_.row_count() == rows_before) {
             log_.set_counted(row, new_code);
             log_.set_cell(row, log_description_column, describe_command(engine_.match(), new_code));

@@ -90,53 +90,134 @@ void TMatchEngine::rate_on_field(int32_t team_id, int32_t step) {
     rate(find_team(match_, other_match_team(team_id)), -step);
 }
 
+std::optional<TMatchEngine::TParsed> TMatchEngine::parse(std::string_view command) const {
+    if (validate_command(match_, command).status != command_valid) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> tokens = split_command(command);
+    TParsed parsed{tokens[0], {}};
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        parsed.values.push_back(parse_integer(tokens[i]).value_or(0));  // all integers: the check passed
+    }
+    return parsed;
+}
+
 bool TMatchEngine::apply_event(std::string_view command, int row) {
-    return run(command, row, false);
+    return apply_answered(command, row, ask_before(command, row));
 }
 
 bool TMatchEngine::undo_event(std::string_view command) {
-    return run(command, -1, true);
+    return run(command, -1, true, TAnswers{});
 }
 
-bool TMatchEngine::run(std::string_view command, int row, bool undo) {
+TMatchEngine::TAnswers TMatchEngine::ask_before(std::string_view command, int row) {
+    TAnswers answers;
+    const std::optional<TParsed> parsed = parse(command);
+    if (!parsed || unfit(*parsed)) {
+        return answers;  // applying it will say why it counts for nothing
+    }
+    switch (code_of(parsed->code)) {
+        case TCode::snitch:
+            answers.snitch_denied = !host_.referees_confirm_snitch();
+            break;
+        case TCode::timeout:
+            // The timeout pauses the clock for exactly as long as its dialog is open.
+            host_.toggle_clock();
+            host_.run_timeout(row);
+            host_.toggle_clock();
+            break;
+        default:
+            break;
+    }
+    return answers;
+}
+
+bool TMatchEngine::apply_answered(std::string_view command, int row, const TAnswers& answers) {
+    return run(command, row, false, answers);
+}
+
+bool TMatchEngine::run(std::string_view command, int row, bool undo, const TAnswers& answers) {
     const TValue check = validate_command(match_, command);
     if (check.status != command_valid) {
         host_.show_rejection(check.text);
         return false;
     }
-    const std::vector<std::string> tokens = split_command(command);
-    std::vector<int32_t> values;
-    for (std::size_t i = 1; i < tokens.size(); ++i) {
-        values.push_back(parse_integer(tokens[i]).value_or(0));  // all integers: the check passed
+    const TParsed parsed = *parse(command);
+    const TCode code = code_of(parsed.code);
+    if (!undo && answers.snitch_denied) {
+        host_.remove_log_row(row);
+        host_.refresh_team_grids();
+        host_.refresh_score_labels();
+        return true;
     }
-    carry_out(tokens[0], values, row, undo);
+    const TEffect done = carry_out(parsed, undo);
+    if (!done.rejection.empty()) {
+        host_.show_rejection(done.rejection);
+    }
+    if (done.toggles_clock) {
+        host_.toggle_clock();
+    }
+    // The questions that come once the counters are done.
+    if (!undo && done.warning) {
+        host_.warn_removal(*done.warning);
+    }
+    if (!undo && done.done && code == TCode::snitch && host_.offer_save_after_snitch()) {
+        host_.save_protocol();
+    }
     host_.refresh_team_grids();
     host_.refresh_score_labels();
     return true;
 }
 
-void TMatchEngine::carry_out(const std::string& token, const std::vector<int32_t>& values, int row,
-                             bool undo) {
-    const TCode code = code_of(token);
+std::optional<TEffect> TMatchEngine::effect(std::string_view command, bool undo) {
+    const std::optional<TParsed> parsed = parse(command);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    return carry_out(*parsed, undo);
+}
+
+std::optional<std::string> TMatchEngine::unfit(const TParsed& parsed) const {
+    const TCode code = code_of(parsed.code);
+    const std::vector<int32_t>& values = parsed.values;
     // The configuration is expected to give each built-in code the parameters its effect reads.
     // Where it does not, or where they name no player of the match, the effect is left out
     // (on apply and on undo alike, so the two stay balanced) and the secretary is told why.
     if (values.size() < params_read(code)) {
-        host_.show_rejection(with_value(text_too_few_declared, token));
-        return;
+        return with_value(text_too_few_declared, parsed.code);
     }
-    const int sign = undo ? -1 : 1;
-    TPlayer* player = nullptr;
-    TTeam* team = nullptr;
-    if (params_read(code) >= 1) {
-        player = find_player(match_, values[0]);
-        team = is_match_team(match_, values[0] / 100) ? find_team(match_, values[0] / 100) : nullptr;
-        const bool needs_player = code != TCode::snitch;
-        if (team == nullptr || (needs_player && player == nullptr)) {
-            host_.show_rejection(with_value(text_not_a_player, token));
-            return;
+    if (params_read(code) == 0) {
+        return std::nullopt;
+    }
+    const TPlayer* player = find_player(match_, values[0]);
+    const TTeam* team = is_match_team(match_, values[0] / 100) ? find_team(match_, values[0] / 100) : nullptr;
+    const bool needs_player = code != TCode::snitch;
+    if (team == nullptr || (needs_player && player == nullptr)) {
+        return with_value(text_not_a_player, parsed.code);
+    }
+    if (code == TCode::substitution) {
+        // The entering player is taken from the leaving player's team by his number.
+        const int32_t entering = values[1] % 100;
+        if (entering < 0 || static_cast<std::size_t>(entering) >= team->players.size() ||
+            !team->players[static_cast<std::size_t>(entering)]) {
+            return with_value(text_not_a_player, parsed.code);
         }
     }
+    return std::nullopt;
+}
+
+TEffect TMatchEngine::carry_out(const TParsed& parsed, bool undo) {
+    TEffect result;
+    if (const std::optional<std::string> reason = unfit(parsed)) {
+        result.rejection = *reason;
+        return result;
+    }
+    const TCode code = code_of(parsed.code);
+    const std::vector<int32_t>& values = parsed.values;
+    const int sign = undo ? -1 : 1;
+    TPlayer* player = params_read(code) >= 1 ? find_player(match_, values[0]) : nullptr;
+    TTeam* team = params_read(code) >= 1 ? find_team(match_, values[0] / 100) : nullptr;
+    result.done = true;
 
     switch (code) {
         case TCode::goal:
@@ -146,27 +227,18 @@ void TMatchEngine::carry_out(const std::string& token, const std::vector<int32_t
             break;
         case TCode::foul:
             add(player->fouls, sign);
-            if (!undo && foul_limit_reached(*player)) {
-                host_.warn_removal(removal_warning(*player, *team));
+            if (foul_limit_reached(*player)) {
+                result.warning = removal_warning(*player, *team);
             }
             break;
         case TCode::tech_foul:
             add(player->tech_fouls, sign);
-            if (!undo && (foul_limit_reached(*player) || player->tech_fouls >= 2)) {
-                host_.warn_removal(removal_warning(*player, *team));
+            if (foul_limit_reached(*player) || player->tech_fouls >= 2) {
+                result.warning = removal_warning(*player, *team);
             }
             break;
         case TCode::substitution: {
-            // The entering player is taken from the leaving player's team by his number.
-            const int32_t entering_number = values[1] % 100;
-            TPlayer* entering =
-                entering_number >= 0 && static_cast<std::size_t>(entering_number) < team->players.size()
-                    ? team->players[static_cast<std::size_t>(entering_number)].get()
-                    : nullptr;
-            if (entering == nullptr) {
-                host_.show_rejection(with_value(text_not_a_player, token));
-                return;
-            }
+            TPlayer* entering = team->players[static_cast<std::size_t>(values[1] % 100)].get();
             player->on_field = undo ? 1 : 0;
             entering->on_field = undo ? 0 : 1;
             break;
@@ -180,30 +252,14 @@ void TMatchEngine::carry_out(const std::string& token, const std::vector<int32_t
             }
             break;
         }
-        case TCode::timeout:
-            if (!undo) {
-                host_.toggle_clock();
-                host_.run_timeout(row);
-                host_.toggle_clock();
-            }
-            break;
         case TCode::snitch:
-            if (undo) {
-                add(team->score, -snitch_points);
-                host_.toggle_clock();
-                rate_on_field(team->id, -snitch_rating_step);
-            } else if (host_.referees_confirm_snitch()) {
-                add(team->score, snitch_points);
-                host_.toggle_clock();
-                rate_on_field(team->id, snitch_rating_step);
-                if (host_.offer_save_after_snitch()) {
-                    host_.save_protocol();
-                }
-            } else {
-                host_.remove_log_row(row);
-            }
+            add(team->score, sign * snitch_points);
+            rate_on_field(team->id, sign * snitch_rating_step);
+            result.toggles_clock = true;
             break;
+        case TCode::timeout:  // its clock toggles and its dialog are around the effect, not in it
         case TCode::other:
             break;
     }
+    return result;
 }

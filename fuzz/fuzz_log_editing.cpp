@@ -1,4 +1,4 @@
-// Arbitrary sequences of what a secretary can do to the event entry and the log: clicks on event
+// Arbitrary sequences of what a secretary can do to the match session: clicks on event
 // types, players, team titles and choices, moves to another cell, opening the cell editor, typing,
 // Enter, Up, Down, Esc and Delete, answers to the questions. The window around the engine is
 // modelled as the real one behaves: a click elsewhere closes an open editor first, Enter opens or
@@ -12,10 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "event_entry.h"
-#include "event_log.h"
-#include "log_editor.h"
-#include "match_engine.h"
+#include <algorithm>
+
+#include "match_session.h"
 #include "record_check.h"
 #include "sample_match.h"
 
@@ -24,86 +23,74 @@ namespace {
 const char* const pieces[] = {"g", "f", "r", "c", "a", "t", "s",  "y",
                               " ", "1", "2", "0", "$", "-", "12", "x"};
 
-// The window: the grid's current cell and its editor, the questions' answers, and the engine's,
-// the entry's and the log editing's host all at once.
-class TFuzzWindow : public TMatchHost, public TEntryHost, public TLogEditHost {
+// The window around the session: the grid's current cell and its editor, the questions' answers,
+// and what the session tells it.
+class TFuzzWindow : public TSessionListener, public TMatchQuestions, public TLogView {
 public:
-    // The log as the grid's model: a removed row takes the current cell and the editor along.
-    class TRows : public TEventLog {
-    public:
-        explicit TRows(TFuzzWindow& window) : window_(window) {}
-        void set_cell(int at_row, int at_column, const std::string& text) override {
-            TEventLog::set_cell(at_row, at_column, text);
-            window_.reload();  // as the grid's editor loads a cell the program changed under it
-        }
-        bool remove_log_row(int row) override {
-            if (!TEventLog::remove_log_row(row)) {
-                return false;
-            }
-            window_.row_removed(row);
-            return true;
-        }
+    explicit TFuzzWindow(TMatchSession& session) : session_(session) {}
 
-    private:
-        TFuzzWindow& window_;
-    };
-
-    TFuzzWindow() : log(*this) { log.set_header({"Время", "Описание события", "Код", "Комментарий"}); }
-
-    TRows log;
-    TLogEditState state;
-    TLogEditor* editor = nullptr;
     int row = 1;
     int column = log_code_column;
     bool editor_open = false;
     std::string editor_text;
     unsigned referees = 0;  // the referees' answers, one bit a question
-    bool confirm_deletes_setting = true;
     bool delete_answer = true;
     int choices = 0;  // lines in the choice list, which only then can be clicked
 
-    // ---- the engine's needs ----
-    void show_rejection(const std::string&) override {}
-    void warn_removal(const std::string&) override {}
+    // ---- the questions ----
     bool referees_confirm_snitch() override {
         const bool yes = referees & 1u;
         referees = (referees >> 1) | (referees << 31);
         return yes;
     }
-    void toggle_clock() override {}
     void run_timeout(int timeout_row) override {
-        write_cell(timeout_row, log_comment_column, "Длился 00:00");
+        session_.log().set_cell(timeout_row, log_comment_column, "Длился 00:00");
     }
-    bool offer_save_after_snitch() override { return false; }
+    void warn_removal(const std::string&) override {}
     void save_protocol() override {}
-    void remove_log_row(int removed) override { log.remove_log_row(removed); }
-    void refresh_team_grids() override {
-        // The refresh moves the current cell to the last event row; that move commits nothing.
-        const auto last = log.last_event_row();
-        if (!last || *last == row) {
-            return;
-        }
-        close_editor();
-        row = *last;
-        state.log_autoselect = true;
-        editor->lbAllEventsSelectCell(column, row);
-        state.log_autoselect = false;
+    bool confirm_delete() override { return delete_answer; }
+    TValue choose_position(const std::string&, const std::vector<std::string>& answers) override {
+        return TValue{0, answers.front()};
     }
-    void refresh_score_labels() override {}
-
-    // ---- the entry's and the log editing's needs ----
-    void show_prompt(const std::string&) override {}
-    void show_choices(const std::vector<std::string>& lines, const std::string&) override {
-        choices = static_cast<int>(lines.size());
-    }
-    void clear_choices() override { choices = 0; }
-    std::string match_clock_text() override { return "00:00:0"; }
-    void process_pending_messages() override {}
-    bool confirm_deletes() override { return confirm_deletes_setting; }
-    bool ask_delete() override { return delete_answer; }
-    void show_notice(const std::string&) override {}
+    // ---- the cursor ----
     int current_row() override { return row; }
     int current_column() override { return column; }
+    void let_pending_input_run() override {}
+
+    // ---- what the session tells ----
+    void session_changed(const TSessionChange& change) override {
+        if (change.choices) {
+            choices = static_cast<int>(change.choices->lines.size());
+        }
+        if (change.counters) {
+            // The redraw moves the cursor to the last event row; that move commits nothing.
+            const auto last = session_.log().last_event_row();
+            if (last && *last != row) {
+                close_editor();
+                row = *last;
+                session_.set_following_last_event(true);
+                session_.cell_selected(column, row);
+                session_.set_following_last_event(false);
+            }
+        }
+    }
+    void rows_removed(int removed, int) override {
+        if (removed == row) {
+            editor_open = false;  // its cell is gone; nothing is handed over
+        }
+        if (removed < row || row >= session_.log().row_count()) {
+            --row;
+        }
+        row = std::max(row, 1);
+    }
+    // The program wrote a cell: an editor open on it loads the new text.
+    void cell_changed(int at_row, int at_column) override {
+        if (editor_open && at_row == row && at_column == column &&
+            session_.log().cell(row, column) != editor_text) {
+            editor_text = session_.log().cell(row, column);
+            session_.cell_loaded(column, row, editor_text, false);
+        }
+    }
 
     // ---- the grid's behaviour ----
     void open_editor() {
@@ -111,8 +98,8 @@ public:
             return;
         }
         editor_open = true;
-        editor_text = log.cell(row, column);
-        editor->lbAllEventsGetEditText(column, row, editor_text, true);
+        editor_text = session_.log().cell(row, column);
+        session_.cell_loaded(column, row, editor_text, true);
     }
     // The editor hands its text over as it closes.
     void close_editor() {
@@ -120,14 +107,11 @@ public:
             return;
         }
         editor_open = false;
-        write_cell(row, column, editor_text);
-        editor->lbAllEventsSetEditText(column, row, editor_text, true);
+        session_.cell_edited(column, row, editor_text, true);
     }
-    // Typing: the cell holds the text before the log hears of it.
-    void edit(const std::string& text) {
+    void type(const std::string& text) {
         editor_text = text;
-        log.set_cell(row, column, text);
-        editor->lbAllEventsSetEditText(column, row, text);
+        session_.cell_edited(column, row, text, false);
     }
     void move_to(int new_row, int new_column) {
         close_editor();
@@ -136,42 +120,24 @@ public:
         }
         row = new_row;
         column = new_column;
-        editor->lbAllEventsSelectCell(column, row);
+        session_.cell_selected(column, row);
     }
-    // The program writes a cell; an editor open on it loads the new text.
-    void write_cell(int at_row, int at_column, const std::string& text) {
-        log.set_cell(at_row, at_column, text);
-    }
-    void reload() {
-        if (editor != nullptr && editor_open && log.cell(row, column) != editor_text) {
-            editor_text = log.cell(row, column);
-            editor->lbAllEventsGetEditText(column, row, editor_text, false);
-        }
-    }
-    void row_removed(int removed) {
-        if (removed == row) {
-            editor_open = false;  // its cell is gone; nothing is handed over
-        }
-        if (removed < row || row >= log.row_count()) {
-            --row;
-        }
-        if (row < 1) {
-            row = 1;
-        }
-    }
+
+private:
+    TMatchSession& session_;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TMatch match = sample_match();
-    TRecordCheck record(match);
-    TFuzzWindow window;
-    TMatchEngine engine(match, window);
-    TLogEditor editor(window.log, window.state, engine, window, window);
-    window.editor = &editor;
-    TEventEntry entry(match, window.log, editor, engine, window);
-    TEventLog& log = window.log;
+    TMatchSession session([] { return 0u; });
+    session.match() = sample_match();
+    TRecordCheck record(session.match());
+    TFuzzWindow window(session);
+    session.set_questions(&window);
+    session.set_log_view(&window);
+    session.add_listener(&window);
+    const TEventLog& log = session.log();
 
     // FIELDTALLY_FUZZ_TRACE=1 prints every step, for reading a crashing input.
     static const bool trace = std::getenv("FIELDTALLY_FUZZ_TRACE") != nullptr;
@@ -181,25 +147,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (trace) {
             std::fprintf(stderr, "step %zu: op %d arg %d at %d/%d editor %s '%s' pending '%s'->'%s' row %d\n",
                          i / 2, op, arg, window.row, window.column, window.editor_open ? "open" : "closed",
-                         window.editor_text.c_str(), window.state.edit_old_code.c_str(),
-                         window.state.edit_new_code.c_str(), window.state.edit_row);
+                         window.editor_text.c_str(), session.edit_state().edit_old_code.c_str(),
+                         session.edit_state().edit_new_code.c_str(), session.edit_state().edit_row);
         }
         switch (op) {
             case 0:  // an event type; the list takes the focus from an open editor
                 window.close_editor();
-                entry.lbEventsClick(arg % 12 - 1);
+                session.choose_event_type(arg % 12 - 1);
                 break;
             case 1:
                 window.close_editor();
-                entry.StringGridClick(1 + (arg & 1), std::to_string(arg >> 1));
+                session.pick_player(1 + (arg & 1), std::to_string(arg >> 1));
                 break;
             case 2:  // a title takes no focus: an open editor stays open
-                entry.lbTitleClick(arg % 3);
+                session.pick_team(arg % 3);
                 break;
             case 3:
                 if (window.choices > 0) {
                     window.close_editor();
-                    entry.lbAuxParamsClick(arg % window.choices);
+                    session.pick_choice(arg % window.choices);
                 }
                 break;
             case 4:  // a click on a cell of the grid
@@ -211,38 +177,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 6:  // a character typed: a closed editor opens with the cell's text selected
                 if (!window.editor_open) {
                     window.open_editor();
-                    window.edit(pieces[arg % 16]);
+                    window.type(pieces[arg % 16]);
                 } else {
-                    window.edit(window.editor_text + pieces[arg % 16]);
+                    window.type(window.editor_text + pieces[arg % 16]);
                 }
                 break;
             case 7:  // Backspace
                 if (window.editor_open && !window.editor_text.empty()) {
-                    window.edit(window.editor_text.substr(0, window.editor_text.size() - 1));
+                    window.type(window.editor_text.substr(0, window.editor_text.size() - 1));
                 }
                 break;
             case 8: {
                 const TLogKey key = static_cast<TLogKey>(arg % 5);
                 const bool was_open = window.editor_open;
-                const bool handled = editor.lbAllEventsKeyDown(key);
-                if (key == TLogKey::enter) {
-                    // In the editor Enter closes it; on the grid it opens one.
-                    if (was_open) {
-                        window.close_editor();
-                    } else {
-                        window.open_editor();
-                    }
+                if (key == TLogKey::enter && was_open) {
+                    window.close_editor();  // in the editor Enter closes it first
+                }
+                const bool handled = session.key_down(key);
+                if (key == TLogKey::enter && !was_open) {
+                    window.open_editor();  // on the grid Enter opens one
                 } else if ((key == TLogKey::up || key == TLogKey::down) && !handled) {
                     const int next = window.row + (key == TLogKey::up ? -1 : 1);
                     if (next >= 1 && next < log.row_count()) {
                         window.move_to(next, window.column);
                     }
-                } else if (key == TLogKey::escape && was_open) {
-                    if (handled) {
-                        window.reload();
-                    } else {
-                        window.editor_open = false;  // closed without handing its text over
-                    }
+                } else if (key == TLogKey::escape && was_open && !handled) {
+                    window.editor_open = false;  // closed without handing its text over
                 }
                 break;
             }
@@ -250,19 +210,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 window.referees = arg;
                 break;
             case 10:
-                window.confirm_deletes_setting = arg & 1;
+                session.settings().confirm_deletes = arg & 1;
                 window.delete_answer = arg & 2;
                 break;
             case 11:
-                editor.take_changes();
+                session.settle_pending_edit();
                 break;
         }
-        window.reload();
-        const std::string found = record.check(match, log, window.state);
+        const std::string found = record.check(session.match(), log, session.edit_state());
         if (!found.empty()) {
             std::fprintf(stderr, "after step %zu (op %d):\n%s", i / 2, op, found.c_str());
             std::abort();
         }
     }
+    session.remove_listener(&window);
     return 0;
 }

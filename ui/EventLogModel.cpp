@@ -2,45 +2,49 @@
 
 #include "qt_text.h"
 
-TEventLogModel::TEventLogModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void TEventLogModel::set_header(const TEventLog::TRow& header) {
-    log_.set_header(header);
-    emit headerDataChanged(Qt::Horizontal, 0, log_columns - 1);
+TEventLogModel::TEventLogModel(QObject* parent)
+    : QAbstractTableModel(parent), own_(std::make_unique<TEventLog>()), log_(*own_) {
+    log_.add_observer(this);
 }
 
-void TEventLogModel::set_cell(int row, int column, const std::string& text) {
-    if (row < 1 || row >= log_.row_count() || column < 0 || column >= log_columns) {
-        return;
-    }
-    log_.set_cell(row, column, text);
-    const QModelIndex changed = index(view_row(row), column);
-    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+TEventLogModel::TEventLogModel(TEventLog& log, QObject* parent) : QAbstractTableModel(parent), log_(log) {
+    log_.add_observer(this);
 }
 
-void TEventLogModel::set_counted(int row, std::optional<std::string> command) {
-    log_.set_counted(row, std::move(command));
+TEventLogModel::~TEventLogModel() {
+    log_.remove_observer(this);
 }
 
-void TEventLogModel::append_row() {
-    const int row = log_.row_count();
+void TEventLogModel::rows_inserting(int first, int last) {
     ++rows_changing_;
-    beginInsertRows({}, view_row(row), view_row(row));
-    log_.append_row();
+    beginInsertRows({}, view_row(first), view_row(last));
+}
+
+void TEventLogModel::rows_inserted(int, int) {
     endInsertRows();
     --rows_changing_;
 }
 
-bool TEventLogModel::remove_log_row(int row) {
-    if (row < 1 || row >= log_.row_count() || log_.row_count() <= 2) {
-        return false;
-    }
+void TEventLogModel::rows_removing(int first, int last) {
     ++rows_changing_;
-    beginRemoveRows({}, view_row(row), view_row(row));
-    log_.remove_log_row(row);
+    beginRemoveRows({}, view_row(first), view_row(last));
+}
+
+void TEventLogModel::rows_removed(int, int) {
     endRemoveRows();
     --rows_changing_;
-    return true;
+}
+
+void TEventLogModel::cell_changed(int row, int column) {
+    if (row < 1) {
+        return;
+    }
+    const QModelIndex changed = index(view_row(row), column);
+    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+}
+
+void TEventLogModel::header_changed() {
+    emit headerDataChanged(Qt::Horizontal, 0, log_columns - 1);
 }
 
 int TEventLogModel::rowCount(const QModelIndex& parent) const {
@@ -62,7 +66,7 @@ bool TEventLogModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!index.isValid() || role != Qt::EditRole) {
         return false;
     }
-    set_cell(log_row(index.row()), index.column(), to_std_string(value.toString()));
+    log_.set_cell(log_row(index.row()), index.column(), to_std_string(value.toString()));
     return true;
 }
 

@@ -1,28 +1,36 @@
-// The event log's rows as the grid sees them: a thin table model over TEventLog.
-// Log row 0 (the header) is the view's horizontal header; log row r is view row r - 1.
+// The event log's rows as the grid sees them: a thin table model over a TEventLog (the session's,
+// or one of its own), following every change of it. Log row 0 (the header) is the view's
+// horizontal header; log row r is view row r - 1.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <memory>
 
 #include "event_log.h"
 
-class TEventLogModel : public QAbstractTableModel, public TLogRows {
+class TEventLogModel : public QAbstractTableModel, public TLogRows, private TLogObserver {
     Q_OBJECT
 
 public:
+    // A model over a log of its own.
     explicit TEventLogModel(QObject* parent = nullptr);
+    // A model over `log`, which must outlive it.
+    explicit TEventLogModel(TEventLog& log, QObject* parent = nullptr);
+    ~TEventLogModel() override;
 
     const TEventLog& log() const { return log_; }
 
-    // Row operations in log rows, telling the view as they go.
-    void set_header(const TEventLog::TRow& header);
+    // Row operations in log rows; the view hears of each as the log changes.
+    void set_header(const TEventLog::TRow& header) { log_.set_header(header); }
     int row_count() const override { return log_.row_count(); }
     const std::string& cell(int row, int column) const override { return log_.cell(row, column); }
-    void set_cell(int row, int column, const std::string& text) override;
-    void append_row() override;
-    bool remove_log_row(int row) override;
+    void set_cell(int row, int column, const std::string& text) override { log_.set_cell(row, column, text); }
+    void append_row() override { log_.append_row(); }
+    bool remove_log_row(int row) override { return log_.remove_log_row(row); }
     const std::optional<std::string>& counted(int row) const override { return log_.counted(row); }
-    void set_counted(int row, std::optional<std::string> command) override;
+    void set_counted(int row, std::optional<std::string> command) override {
+        log_.set_counted(row, std::move(command));
+    }
     // True while rows are being inserted or removed: the view's current cell then moves by
     // itself, and that move is nobody's choice of a cell.
     bool rows_changing() const { return rows_changing_ > 0; }
@@ -38,6 +46,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    TEventLog log_;
+    void rows_inserting(int first, int last) override;
+    void rows_inserted(int first, int last) override;
+    void rows_removing(int first, int last) override;
+    void rows_removed(int first, int last) override;
+    void cell_changed(int row, int column) override;
+    void header_changed() override;
+
+    std::unique_ptr<TEventLog> own_;
+    TEventLog& log_;
     int rows_changing_ = 0;
 };

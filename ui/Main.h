@@ -1,19 +1,17 @@
-// The main window: the frame every part of a match is kept in.
+// The main window: the frame the match is shown and recorded in. The match itself is the
+// session's; the window turns its controls' events into the session's operations, answers the
+// session's questions with its dialogs, and redraws what the session says has changed.
 #pragma once
 
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "config_loader.h"
-#include "event_entry.h"
-#include "event_log.h"
-#include "log_editor.h"
-#include "match_engine.h"
-#include "model.h"
-#include "tick.h"
+#include "ProtocolSaveUnit.h"
+#include "match_session.h"
 
 class QAction;
 class QFrame;
@@ -27,14 +25,16 @@ class QTableWidget;
 class QTimer;
 class TEventLogModel;
 
-class TMainForm : public QMainWindow, public TMatchHost, public TEntryHost, public TLogEditHost {
+class TMainForm : public QMainWindow, private TSessionListener, private TMatchQuestions, private TLogView {
     Q_OBJECT
 
 public:
-    // `base_dir` is the folder the configuration is read from (the executable's own folder
-    // in the program). The configuration is loaded here, before the window is shown.
+    // A window over a session of its own on the configuration in `base_dir` (the executable's
+    // own folder in the program), loaded here, before the window is shown.
     explicit TMainForm(std::filesystem::path base_dir, QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    TMatchSession& session() { return *session_; }
 
     // True when start-up found a required file missing: the program must end, unasked.
     bool end_requested() const { return end_requested_; }
@@ -43,55 +43,33 @@ public:
     const std::vector<TLoadIssue>& skipped_at_load() const { return skipped_at_load_; }
     void report_skipped_at_load();
 
-    TMatch& match() { return match_; }
-    QString save_folder() const { return save_folder_; }
+    TMatch& match() { return session_->match(); }
+    QString save_folder() const;
 
-    // The settings, read at the moment they are needed.
+    // The settings, as the menu's check marks show them.
+    bool confirm_deletes() const;       // N7
     bool warn_lineup_size() const;      // N71
     bool offer_save_on_snitch() const;  // N11
 
     // The text of a status bar panel (0: prompts and notices, 1: rejected commands).
     QLabel* stb_panel(int index) const;
 
-    // The millisecond tick the match clock counts in; tests inject their own.
-    void set_tick_source(TTickSource source) { tick_ = std::move(source); }
+    // The millisecond tick the match clock and the timeout count in; tests inject their own.
+    void set_tick_source(TTickSource source);
 
-    // The event log, the only store of the recorded events.
+    // The event log as the grid shows it, and its editing state.
     TEventLogModel& log_model() { return *log_model_; }
-    TLogEditState& log_edit() { return log_edit_; }
-    void remove_log_row(int row) override;
+    TLogEditState& log_edit() { return session_->edit_state(); }
+    void remove_log_row(int row);
 
-    // Redraw the player tables (the log's selection then follows the last event) and the score board.
+    // Redraw the player tables (the log's cursor then follows the last event) and the score board.
     void fill_team_grid(const TTeam* team, QTableWidget* grid);
-    void refresh_team_grids() override;
-    void refresh_score_labels() override;
+    void refresh_team_grids();
+    void refresh_score_labels();
 
-    // What the match engine asks of the window.
-    void show_rejection(const std::string& message) override;
-    void warn_removal(const std::string& message) override;
-    bool referees_confirm_snitch() override;
-    void toggle_clock() override;
-    void run_timeout(int row) override;
-    bool offer_save_after_snitch() override;
-    void save_protocol() override;
-
-    // What the event entry asks of the window.
-    void show_prompt(const std::string& text) override;
-    void show_choices(const std::vector<std::string>& lines, const std::string& hint) override;
-    void clear_choices() override;
-    std::string match_clock_text() override;
-
-    // What the log editing asks of the window.
-    void process_pending_messages() override;
-    bool confirm_deletes() override;
-    bool ask_delete() override;
-    void show_notice(const std::string& text) override;
-    int current_row() override;
-    int current_column() override;
-
-    TMatchEngine& engine() { return *engine_; }
-    TEventEntry& entry() { return *entry_; }
-    TLogEditor& log_editor() { return *log_editor_; }
+    TMatchEngine& engine() { return session_->engine(); }
+    TEventEntry& entry() { return session_->entry(); }
+    TLogEditor& log_editor() { return session_->log_editor(); }
 
     // The log grid's notifications, from its delegate and its key filter.
     void log_edit_text_loaded(const QModelIndex& index, const QString& text, bool opening);
@@ -101,15 +79,12 @@ public:
     bool writing_from_editor() const { return writing_from_editor_; }
 
     // The spreadsheet report of the match: written as a new workbook and opened.
-    void make_report();
+    void make_report() { saving_.make_report(); }
     // How a written report is opened; tests put their own in place of the desktop's program.
     void set_report_opener(std::function<bool(const QString& path)> opener) {
-        open_report_ = std::move(opener);
+        saving_.set_report_opener(std::move(opener));
     }
-    QString last_report() const { return last_report_; }
-
-    // Fixes the position every player of a team plays in this match, asking where he has several roles.
-    void choose_positions(int32_t team_id);
+    QString last_report() const { return saving_.last_report(); }
 
     // The match clock: the timer's tick, start/stop as a toggle, reset after a question.
     void Timer1Timer();
@@ -131,40 +106,42 @@ protected slots:
     void N10Click();
 
 private:
-    // A hand edit typed into the log and not yet committed is committed before the protocol,
-    // the report or a new match reads the match.
-    void settle_log_edit();
+    // What the session says has changed, redrawn.
+    void session_changed(const TSessionChange& change) override;
+    // The session's questions, answered with the dialogs.
+    bool referees_confirm_snitch() override;
+    void run_timeout(int row) override;
+    void warn_removal(const std::string& message) override;
+    void save_protocol() override { N8Click(); }
+    bool confirm_delete() override;
+    TValue choose_position(const std::string& question, const std::vector<std::string>& answers) override;
+    // Where the log's cursor stands.
+    int current_row() override;
+    int current_column() override;
+    void let_pending_input_run() override;
+
     void build_controls();
+    void build_menu();
     void wire_entry();
     void wire_log();
-    void lbEventsClick(int row);
-    void build_menu();
     void FormCreate();
     void FormResize();
     bool FormClose();
-    void load_event_config();
-    TIniFile open_required_ini(const std::filesystem::path& path);
     void apply_fixed_size();
     void set_title(QLabel* title, const TTeam& team);
+    void show_choices(const TChoices& choices);
     void show_clock_button();
 
+    std::unique_ptr<TMatchSession> session_;
     std::filesystem::path base_dir_;
-    TMatch match_;
     std::vector<TLoadIssue> skipped_at_load_;
     bool end_requested_ = false;
     bool centred_ = false;
-    QString save_folder_;
+    bool destroying_ = false;
+    bool shown_running_ = false;  // the clock as its button and label show it
     TTickSource tick_ = steady_tick;
-    std::function<bool(const QString& path)> open_report_;
-    QString last_report_;
-    QString report_folder_;  // this run's private folder for reports, made at the first one
-    bool clock_button_stops_ =
-        false;  // the start/stop button's kind: false "ignore" (start), true "no" (stop)
+    TProtocolSave saving_;
     TEventLogModel* log_model_ = nullptr;
-    TLogEditState log_edit_;
-    std::unique_ptr<TMatchEngine> engine_;
-    std::unique_ptr<TEventEntry> entry_;
-    std::unique_ptr<TLogEditor> log_editor_;
     bool writing_from_editor_ = false;  // the typed text goes into the model: no reload
     bool events_key_down_ = false;      // a key is moving the event type list
     bool aux_key_down_ = false;         // a key is moving the choice list

@@ -1,11 +1,13 @@
-// The main window's side of recording a match: it answers the match engine, carries the
-// event entry's clicks, and turns the log grid's notifications into the log editing.
+// The main window's side of the session: it carries the controls' events to the session's
+// operations, answers the session's questions with its dialogs, tells it where the log's cursor
+// stands, and redraws what the session says has changed.
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -13,8 +15,10 @@
 #include "EventLogModel.h"
 #include "LogDelegate.h"
 #include "Main.h"
+#include "MenuUnit.h"
 #include "TimeoutUnit.h"
 #include "qt_text.h"
+#include "tables.h"
 #include "ui_common.h"
 
 namespace {
@@ -25,24 +29,20 @@ const char* const confirm_title = "Подтверждение";
 }  // namespace
 
 void TMainForm::wire_entry() {
-    engine_ = std::make_unique<TMatchEngine>(match_, *this);
-    log_editor_ = std::make_unique<TLogEditor>(*log_model_, log_edit_, *engine_, *this, *this);
-    entry_ = std::make_unique<TEventEntry>(match_, *log_model_, *log_editor_, *engine_, *this);
-
     // A click on a line, also on the line already chosen, or a move of the selection by keyboard:
     // one entry per gesture. Focus and the program's own moves choose nothing.
     connect(lbEvents, &QListWidget::clicked, this,
-            [this](const QModelIndex& index) { lbEventsClick(index.row()); });
+            [this](const QModelIndex& index) { session_->choose_event_type(index.row()); });
     connect(lbEvents, &QListWidget::currentRowChanged, this, [this](int row) {
         if (events_key_down_) {
-            lbEventsClick(row);
+            session_->choose_event_type(row);
         }
     });
     connect(lbAuxParams, &QListWidget::clicked, this,
-            [this](const QModelIndex& index) { entry_->lbAuxParamsClick(index.row()); });
+            [this](const QModelIndex& index) { session_->pick_choice(index.row()); });
     connect(lbAuxParams, &QListWidget::currentRowChanged, this, [this](int row) {
         if (aux_key_down_ && row >= 0) {
-            entry_->lbAuxParamsClick(row);
+            session_->pick_choice(row);
         }
     });
     lbEvents->installEventFilter(this);
@@ -53,16 +53,12 @@ void TMainForm::wire_entry() {
         const int side = grid == StringGrid1 ? 1 : 2;
         connect(grid, &QTableWidget::clicked, this, [this, grid, side](const QModelIndex& index) {
             const QTableWidgetItem* number = grid->item(index.row(), 1);
-            entry_->StringGridClick(side, number != nullptr ? to_std_string(number->text()) : std::string());
+            session_->pick_player(side, number != nullptr ? to_std_string(number->text()) : std::string());
         });
     }
     for (QLabel* title : {lbTitle1, lbTitle2}) {
         title->installEventFilter(this);
     }
-}
-
-void TMainForm::lbEventsClick(int row) {
-    entry_->lbEventsClick(row);
 }
 
 void TMainForm::wire_log() {
@@ -77,25 +73,19 @@ void TMainForm::wire_log() {
                 if (log_model_->rows_changing() || !current.isValid()) {
                     return;
                 }
-                log_editor_->lbAllEventsSelectCell(current.column(), TEventLogModel::log_row(current.row()));
+                session_->cell_selected(current.column(), TEventLogModel::log_row(current.row()));
             });
 }
 
 void TMainForm::log_edit_text_loaded(const QModelIndex& index, const QString& text, bool opening) {
-    log_editor_->lbAllEventsGetEditText(index.column(), TEventLogModel::log_row(index.row()),
-                                        to_std_string(text), opening);
+    session_->cell_loaded(index.column(), TEventLogModel::log_row(index.row()), to_std_string(text), opening);
 }
 
 void TMainForm::log_text_edited(const QModelIndex& index, const QString& text, bool closing) {
-    const int row = TEventLogModel::log_row(index.row());
-    const std::string typed = to_std_string(text);
-    {
-        // The cell holds the typed text before the handler runs, without reloading the editor.
-        writing_from_editor_ = true;
-        log_model_->set_cell(row, index.column(), typed);
-        writing_from_editor_ = false;
-    }
-    log_editor_->lbAllEventsSetEditText(index.column(), row, typed, closing);
+    // The cell takes the typed text before the editing hears of it, without reloading the editor.
+    writing_from_editor_ = true;
+    session_->cell_edited(index.column(), TEventLogModel::log_row(index.row()), to_std_string(text), closing);
+    writing_from_editor_ = false;
 }
 
 bool TMainForm::log_key_down(const QKeyEvent* event) {
@@ -120,14 +110,142 @@ bool TMainForm::log_key_down(const QKeyEvent* event) {
         default:
             break;
     }
-    return log_editor_->lbAllEventsKeyDown(key);
+    return session_->key_down(key);
 }
 
-// ---- the match engine's needs ----
+// ---- what the session has changed ----
 
-void TMainForm::show_rejection(const std::string& message) {
-    stb_panel(1)->setText(to_qstring(message));
-    stb_panel(1)->setToolTip(to_qstring(message));  // the panel is narrow; the whole text on hover
+void TMainForm::session_changed(const TSessionChange& change) {
+    const TMatch& match = session_->match();
+    if (change.teams) {
+        const TTeam* first = find_team(match, match.match_teams[1]);
+        const TTeam* second = find_team(match, match.match_teams[2]);
+        if (first != nullptr && second != nullptr) {
+            set_title(lbTitle1, *first);
+            set_title(lbTitle2, *second);
+            lbShort1->setText(to_qstring(first->shortname));
+            lbShort2->setText(to_qstring(second->shortname));
+        }
+    }
+    if (change.counters) {
+        refresh_team_grids();
+        refresh_score_labels();
+    }
+    if (change.clock) {
+        // A stopped clock shows on blue; the colour changes only when it starts or stops.
+        const bool running = session_->clock_running();
+        if (running != shown_running_) {
+            shown_running_ = running;
+            set_background(GameTimeLabel, running ? palette().color(QPalette::Button) : QColor(0, 0, 255));
+        }
+        show_clock_button();
+    }
+    if (change.choices) {
+        show_choices(*change.choices);
+    }
+    if (change.prompt) {
+        stb_panel(0)->setText(to_qstring(*change.prompt));
+    }
+    if (change.rejection) {
+        stb_panel(1)->setText(to_qstring(*change.rejection));
+        stb_panel(1)->setToolTip(
+            to_qstring(*change.rejection));  // the panel is narrow; the whole text on hover
+    }
+}
+
+void TMainForm::show_choices(const TChoices& choices) {
+    {
+        const QSignalBlocker blocker(lbAuxParams);
+        lbAuxParams->clear();
+        for (const std::string& line : choices.lines) {
+            auto* item = new QListWidgetItem(to_qstring(line), lbAuxParams);
+            item->setSizeHint(QSize(0, 13));
+        }
+    }
+    if (choices.lines.empty()) {
+        Label3->setText(QString::fromUtf8(choices_caption));
+        set_background(Label3, palette().color(QPalette::Button));
+    } else {
+        Label3->setText(to_qstring(choices.hint));
+        set_background(Label3, QColor(255, 0, 0));
+    }
+}
+
+void TMainForm::set_title(QLabel* title, const TTeam& team) {
+    // The title may grow to the width of its table; a longer name is shortened visibly.
+    const int room = 296;
+    const QString text = to_qstring(team.name + " (" + std::to_string(team.id) + ")");
+    title->setText(title->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    title->setToolTip(text);
+    title->resize(std::min(room, title->sizeHint().width()), title->height());
+}
+
+void TMainForm::remove_log_row(int row) {
+    session_->log().remove_log_row(row);
+}
+
+void TMainForm::fill_team_grid(const TTeam* team, QTableWidget* grid) {
+    const std::vector<TPlayerRow> rows = player_table_rows(team);
+    // Sixteen rows fit the table; a larger team gets more rows so that nobody is hidden.
+    grid->setRowCount(std::max<int>(player_table_data_rows, static_cast<int>(rows.size())));
+    for (int column = 0; column < player_table_columns; ++column) {
+        grid->horizontalHeaderItem(column)->setText(to_qstring(player_table_headers[column]));
+    }
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        for (int column = 0; column < player_table_columns; ++column) {
+            const QString text = static_cast<std::size_t>(row) < rows.size()
+                                     ? to_qstring(rows[static_cast<std::size_t>(row)].cells[column])
+                                     : QString();
+            if (QTableWidgetItem* item = grid->item(row, column)) {
+                item->setText(text);
+            } else {
+                grid->setItem(row, column, new QTableWidgetItem(text));
+            }
+        }
+    }
+    grid->setCurrentCell(0, std::max(0, grid->currentColumn()));
+}
+
+void TMainForm::refresh_team_grids() {
+    const TMatch& match = session_->match();
+    fill_team_grid(find_team(match, team_of_side(match, 1)), StringGrid1);
+    fill_team_grid(find_team(match, team_of_side(match, 2)), StringGrid2);
+    // Following the last event must not commit a pending edit of the log.
+    session_->set_following_last_event(true);
+    if (const auto last = session_->log().last_event_row()) {
+        const QModelIndex current = lbAllEvents->currentIndex();
+        const int column = current.isValid() ? current.column() : 0;
+        lbAllEvents->setCurrentIndex(log_model_->index(TEventLogModel::view_row(*last), column));
+    }
+    session_->set_following_last_event(false);
+}
+
+void TMainForm::refresh_score_labels() {
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const int tag = label->property("tag").toInt();
+        if (tag == 20) {
+            const int side = side_of_control_name(to_std_string(label->objectName()));
+            if (const auto text = score_label_text(session_->match(), side)) {
+                label->setText(to_qstring(*text));
+            }
+        }
+        if (tag >= 10) {
+            label->resize(100, label->height());
+            label->setAlignment(Qt::AlignHCenter | (label->alignment() & Qt::AlignVertical_Mask));
+        }
+    }
+}
+
+// ---- the session's questions ----
+
+bool TMainForm::referees_confirm_snitch() {
+    return QMessageBox::question(this, QString::fromUtf8(confirm_title), QString::fromUtf8(snitch_question),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TMainForm::run_timeout(int row) {
+    TTimeoutForm timeout(this, session_->match(), session_->log(), row, tick_);
+    timeout.exec();
 }
 
 void TMainForm::warn_removal(const std::string& message) {
@@ -136,74 +254,19 @@ void TMainForm::warn_removal(const std::string& message) {
     box.exec();
 }
 
-bool TMainForm::referees_confirm_snitch() {
-    return QMessageBox::question(this, QString::fromUtf8(confirm_title), QString::fromUtf8(snitch_question),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-}
-
-void TMainForm::toggle_clock() {
-    btControlTimeClick();
-}
-
-void TMainForm::run_timeout(int row) {
-    TTimeoutForm timeout(this, match_, *log_model_, row, tick_);
-    timeout.exec();
-}
-
-bool TMainForm::offer_save_after_snitch() {
-    return offer_save_on_snitch();
-}
-
-void TMainForm::save_protocol() {
-    N8Click();
-}
-
-// ---- the event entry's needs ----
-
-void TMainForm::show_prompt(const std::string& text) {
-    stb_panel(0)->setText(to_qstring(text));
-}
-
-void TMainForm::show_choices(const std::vector<std::string>& lines, const std::string& hint) {
-    {
-        const QSignalBlocker blocker(lbAuxParams);
-        lbAuxParams->clear();
-        for (const std::string& line : lines) {
-            auto* item = new QListWidgetItem(to_qstring(line), lbAuxParams);
-            item->setSizeHint(QSize(0, 13));
-        }
-    }
-    Label3->setText(to_qstring(hint));
-    set_background(Label3, QColor(255, 0, 0));
-}
-
-void TMainForm::clear_choices() {
-    {
-        const QSignalBlocker blocker(lbAuxParams);
-        lbAuxParams->clear();
-    }
-    Label3->setText(QString::fromUtf8(choices_caption));
-    set_background(Label3, palette().color(QPalette::Button));
-}
-
-std::string TMainForm::match_clock_text() {
-    return to_std_string(GameTimeLabel->text());
-}
-
-// ---- the log editing's needs ----
-
-void TMainForm::process_pending_messages() {
-    QCoreApplication::processEvents();
-}
-
-bool TMainForm::ask_delete() {
+bool TMainForm::confirm_delete() {
     return QMessageBox::question(this, QString::fromUtf8(confirm_title), QString::fromUtf8(delete_question),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TMainForm::show_notice(const std::string& text) {
-    stb_panel(0)->setText(to_qstring(text));
+TValue TMainForm::choose_position(const std::string& question, const std::vector<std::string>& answers) {
+    TValue answer{0, answers.empty() ? std::string() : answers.front()};
+    std::string last_choice = session_->match().last_choice;
+    choose_from_list(this, last_choice, question, answers, answer);
+    return answer;
 }
+
+// ---- where the log's cursor stands ----
 
 int TMainForm::current_row() {
     const QModelIndex current = lbAllEvents->currentIndex();
@@ -213,4 +276,8 @@ int TMainForm::current_row() {
 int TMainForm::current_column() {
     const QModelIndex current = lbAllEvents->currentIndex();
     return current.isValid() ? current.column() : -1;
+}
+
+void TMainForm::let_pending_input_run() {
+    QCoreApplication::processEvents();
 }

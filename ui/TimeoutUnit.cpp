@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <QTimer>
 
-#include "EventLogModel.h"
 #include "match_clock.h"
 #include "qt_text.h"
 #include "ui_common.h"
@@ -19,7 +18,7 @@ const char* const finish_caption = "Завершить таймаут";
 const char* const lasted_text = "Длился ";
 }  // namespace
 
-TTimeoutForm::TTimeoutForm(QWidget* owner, TMatch& match, TEventLogModel& log, int row, TTickSource tick)
+TTimeoutForm::TTimeoutForm(QWidget* owner, TMatch& match, TLogRows& log, int row, TTickSource tick)
     : QDialog(owner), match_(match), log_(log), row_(row), tick_(std::move(tick)) {
     set_up_dialog(this, "TimeoutForm", caption_text, QSize(434, 102), true);
     move(403, 300);

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include "event_log.h"
 #include "model.h"
 #include "tick.h"
 
@@ -10,14 +11,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
-class TEventLogModel;
 
 class TTimeoutForm : public QDialog {
     Q_OBJECT
 
 public:
     // `row` is the log row of the timeout event, the one whose comment cell the dialog writes.
-    TTimeoutForm(QWidget* owner, TMatch& match, TEventLogModel& log, int row, TTickSource tick);
+    TTimeoutForm(QWidget* owner, TMatch& match, TLogRows& log, int row, TTickSource tick);
 
     void Timer1Timer();
     void BitBtn1Click();
@@ -28,7 +28,7 @@ protected:
 
 private:
     TMatch& match_;
-    TEventLogModel& log_;
+    TLogRows& log_;
     int row_;
     TTickSource tick_;
     QLabel* Label2 = nullptr;

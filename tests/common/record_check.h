@@ -44,7 +44,7 @@ inline TMatch clone_match(const TMatch& match) {
     return copy;
 }
 
-// Applies commands as a replay does: every snitch confirmed, nothing asked, nothing shown.
+// The engine's host for a replay, which applies effects alone: nothing is ever asked of it.
 class TReplayHost : public TMatchHost {
 public:
     void show_rejection(const std::string&) override {}
@@ -77,7 +77,7 @@ public:
         std::vector<std::string> substitutions;
         for (int row = 1; row < log.row_count(); ++row) {
             if (const std::optional<std::string>& counted = log.counted(row)) {
-                engine.apply_event(*counted, row);
+                engine.effect(*counted, false);
                 const std::vector<std::string> tokens = split_command(*counted);
                 if (!tokens.empty() && tokens[0] == "c") {
                     substitutions.push_back(*counted);

@@ -1,0 +1,239 @@
+// The match as the secretary keeps it, with no window: one owner of the match, its event log, the
+// log's editing state and the match clock. It loads the configuration, sets a match up, and
+// offers what the secretary does, named by intent: choose an event type, pick a player, a team or
+// a choice, edit or delete a log row, run the clock, save the protocol. The event entry and the
+// log editing are its parts. It asks what the rules ask through one narrow interface
+// (TMatchQuestions), learns where the log's cursor stands from its view (TLogView), and tells its
+// listeners what changed: the log's rows as they change, everything else once an operation is over.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config_loader.h"
+#include "event_entry.h"
+#include "event_log.h"
+#include "log_editor.h"
+#include "match_engine.h"
+#include "model.h"
+#include "tick.h"
+
+// The menu's settings.
+struct TSessionSettings {
+    bool confirm_deletes = true;          // ask before a log row is deleted
+    bool warn_lineup_size = false;        // the line-ups must put seven on the field
+    bool offer_save_after_snitch = true;  // offer the protocol save right after a confirmed catch
+};
+
+// What the rules ask the people at the table. The window answers with its dialogs; a replay can
+// answer from a record and a test from a script. Each question is asked with the screen up to date
+// and never while a change of the rows or the counters is half done.
+class TMatchQuestions {
+public:
+    virtual ~TMatchQuestions();
+    // "Do the referees confirm the catch?" True only for Yes.
+    virtual bool referees_confirm_snitch() = 0;
+    // The timeout dialog for the event in log row `row`; it writes that row's comment itself.
+    virtual void run_timeout(int row) = 0;
+    // A player has reached a foul limit.
+    virtual void warn_removal(const std::string& message) = 0;
+    // The protocol save, offered right after a confirmed catch.
+    virtual void save_protocol() = 0;
+    // "Do you really want to delete this event?" True only for Yes.
+    virtual bool confirm_delete() = 0;
+    // Which of `answers` (the roles of a player with several) he plays in this match: the index of
+    // the answer in `status`, the answer in `text`.
+    virtual TValue choose_position(const std::string& question, const std::vector<std::string>& answers) = 0;
+};
+
+// The grid that shows the log, as its editing needs it.
+class TLogView {
+public:
+    virtual ~TLogView();
+    // The log row and column of the grid's current cell.
+    virtual int current_row() = 0;
+    virtual int current_column() = 0;
+    // Lets the window handle what is waiting (repaints, timer ticks, queued input).
+    virtual void let_pending_input_run() = 0;
+};
+
+// The choice list and its caption: no lines means the list emptied and the usual caption.
+struct TChoices {
+    std::vector<std::string> lines;
+    std::string hint;
+    bool operator==(const TChoices&) const = default;
+};
+
+// What one operation changed, apart from the log's rows and cells (told as they change).
+struct TSessionChange {
+    bool counters = false;                 // scores, the players' counters, who is on the field
+    bool teams = false;                    // a match was set up: the teams' names
+    bool clock = false;                    // the match clock started, stopped or was reset
+    std::optional<std::string> prompt;     // panel 0: a prompt, a hint or a notice; "" empties it
+    std::optional<TChoices> choices;       // the choice list
+    std::optional<std::string> rejection;  // panel 1: why a command counts for nothing
+    bool any() const { return counters || teams || clock || prompt || choices || rejection; }
+};
+
+// Told what changed. A listener reads the session; it never changes the match.
+class TSessionListener : public TLogObserver {
+public:
+    virtual void session_changed(const TSessionChange& /*change*/) {}
+};
+
+class TMatchSession : private TMatchHost, private TEntryHost, private TLogEditHost, private TLogObserver {
+public:
+    explicit TMatchSession(TTickSource tick = steady_tick);
+    ~TMatchSession() override;
+    TMatchSession(const TMatchSession&) = delete;
+    TMatchSession& operator=(const TMatchSession&) = delete;
+
+    void set_questions(TMatchQuestions* questions) { questions_ = questions; }
+    void set_log_view(TLogView* view) { view_ = view; }
+    void add_listener(TSessionListener* listener);
+    void remove_listener(TSessionListener* listener);
+    void set_tick_source(TTickSource tick) { tick_ = std::move(tick); }
+
+    // ---- the configuration ----
+    struct TLoaded {
+        std::vector<std::filesystem::path> missing;  // required files that are not there, in order
+        std::vector<TLoadIssue> skipped;             // what the team files held that was left out
+    };
+    // Reads the teams, the event types and the choice lists of the configuration in `base_dir`.
+    TLoaded load_configuration(const std::filesystem::path& base_dir);
+    // Where protocols are proposed: the folder "logs" of the configuration's folder.
+    std::filesystem::path protocol_folder() const { return base_dir_ / "logs"; }
+
+    // ---- what there is to read ----
+    // The match; the set-up dialogs and tests write it, listeners only read it.
+    TMatch& match() { return match_; }
+    const TMatch& match() const { return match_; }
+    TEventLog& log() { return log_; }
+    const TEventLog& log() const { return log_; }
+    TLogEditState& edit_state() { return edit_; }
+    TSessionSettings& settings() { return settings_; }
+    // Whether anything of the match or its log changed since the protocol was last saved.
+    bool has_unsaved_changes() const { return unsaved_; }
+
+    // ---- the match clock ----
+    // Reads the tick: the match clock's text now, which new log rows are stamped with until the
+    // next reading (the window reads it ten times a second).
+    const std::string& read_clock();
+    const std::string& clock_text() const { return clock_text_; }
+    bool clock_running() const { return match_.clock_running; }
+    // Starts a stopped clock, stops a running one (also when the engine asks it to).
+    void toggle_clock() override;
+    // Counts from zero again; running or stopped stays as it was.
+    void reset_clock();
+
+    // ---- setting a match up ----
+    // Both teams set to none while the team selection is open; the match so far is remembered.
+    void begin_new_match();
+    // After the team selection: true when two teams were chosen, otherwise the match that was in
+    // progress comes back as it was.
+    bool teams_chosen();
+    // Every player of both teams gets his position, asked where he has several roles.
+    void choose_positions();
+    // After the line-up dialog: the starting line-up is taken from who is on the field.
+    void lineup_confirmed();
+
+    // ---- recording events ----
+    void choose_event_type(int index);
+    // A click on a player table's row; `number_cell` is what its column "№" shows.
+    void pick_player(int side, const std::string& number_cell);
+    void pick_team(int side);
+    void pick_choice(int line);
+
+    // ---- editing the log (the grid's notifications) ----
+    void cell_loaded(int column, int row, const std::string& text, bool opening);
+    // The editor's text is written into the cell, then the editing hears of it.
+    void cell_edited(int column, int row, const std::string& text, bool closing);
+    void cell_selected(int column, int row);
+    // True when the key has been dealt with and the grid must not handle it too.
+    bool key_down(TLogKey key);
+    // A hand edit typed and not yet committed is committed now.
+    void settle_pending_edit();
+    // The cursor is being moved to the last event row by the window: that move commits nothing.
+    void set_following_last_event(bool on) { edit_.log_autoselect = on; }
+
+    // ---- the protocol ----
+    struct TSaved {
+        std::optional<std::string> error;  // the system's reason when the file could not be written
+        std::size_t replaced = 0;          // characters Windows-1251 has not, written as '?'
+    };
+    // Writes the protocol file (through the output layer); a pending hand edit is committed first.
+    TSaved save_protocol(const std::filesystem::path& path);
+
+    // The parts, for tests and benchmarks.
+    TMatchEngine& engine() { return *engine_; }
+    TEventEntry& entry() { return *entry_; }
+    TLogEditor& log_editor() { return *editor_; }
+
+private:
+    // One operation of the secretary's: what it changes is told once, when the outermost ends.
+    class TOperation {
+    public:
+        explicit TOperation(TMatchSession& session) : session_(session) { ++session_.depth_; }
+        ~TOperation() {
+            if (--session_.depth_ == 0) {
+                session_.flush();
+            }
+        }
+        TOperation(const TOperation&) = delete;
+        TOperation& operator=(const TOperation&) = delete;
+
+    private:
+        TMatchSession& session_;
+    };
+    void flush();
+    // Before a question: the screen behind it shows what has changed so far.
+    TMatchQuestions& ask();
+
+    // The engine's needs.
+    void show_rejection(const std::string& message) override;
+    void warn_removal(const std::string& message) override;
+    bool referees_confirm_snitch() override;
+    void run_timeout(int row) override;
+    bool offer_save_after_snitch() override { return settings_.offer_save_after_snitch; }
+    void save_protocol() override;
+    void remove_log_row(int row) override { log_.remove_log_row(row); }
+    void refresh_team_grids() override { change_.counters = true; }
+    void refresh_score_labels() override { change_.counters = true; }
+    // The entry's needs.
+    void show_prompt(const std::string& text) override { change_.prompt = text; }
+    void show_choices(const std::vector<std::string>& lines, const std::string& hint) override;
+    void clear_choices() override { change_.choices = TChoices{}; }
+    std::string match_clock_text() override { return clock_text_; }
+    // The log editing's needs.
+    void process_pending_messages() override;
+    bool confirm_deletes() override { return settings_.confirm_deletes; }
+    bool ask_delete() override { return ask().confirm_delete(); }
+    void show_notice(const std::string& text) override { change_.prompt = text; }
+    int current_row() override { return view_ != nullptr ? view_->current_row() : -1; }
+    int current_column() override { return view_ != nullptr ? view_->current_column() : -1; }
+    // The log changed: the protocol would say something else now.
+    void rows_inserted(int, int) override { unsaved_ = true; }
+    void rows_removed(int, int) override { unsaved_ = true; }
+    void cell_changed(int, int) override { unsaved_ = true; }
+
+    TMatch match_;
+    TEventLog log_;
+    TLogEditState edit_;
+    TSessionSettings settings_;
+    TTickSource tick_;
+    std::string clock_text_;
+    std::filesystem::path base_dir_;
+    std::unique_ptr<TMatchEngine> engine_;
+    std::unique_ptr<TLogEditor> editor_;
+    std::unique_ptr<TEventEntry> entry_;
+    TMatchQuestions* questions_ = nullptr;
+    TLogView* view_ = nullptr;
+    std::vector<TSessionListener*> listeners_;
+    TSessionChange change_;
+    int depth_ = 0;
+    bool unsaved_ = false;
+    std::array<int32_t, 3> teams_before_{-1, -1, -1};  // the match in progress while teams are chosen
+};

@@ -1,0 +1,314 @@
+// The match session without any window: a configuration folder of its own, the questions
+// answered from a script, the log's cursor a pair of numbers, and a listener that writes down
+// what it was told.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+
+#include "encoding.h"
+#include "match_session.h"
+#include "protocol.h"
+#include "test_files.h"
+
+namespace {
+
+class TScript : public TMatchQuestions, public TLogView {
+public:
+    std::vector<std::string> asked;
+    std::deque<bool> referees;  // answers in order; Yes when none is left
+    int row = 1;
+    int column = 2;
+    bool yes_to_delete = true;
+    std::function<void()> on_question;  // what the window would see behind a dialog
+
+    bool referees_confirm_snitch() override {
+        seen("referees");
+        const bool yes = referees.empty() || referees.front();
+        if (!referees.empty()) {
+            referees.pop_front();
+        }
+        return yes;
+    }
+    void run_timeout(int at) override { seen("timeout " + std::to_string(at)); }
+    void warn_removal(const std::string& message) override { seen("warning: " + message); }
+    void save_protocol() override { seen("save"); }
+    bool confirm_delete() override {
+        seen("delete?");
+        return yes_to_delete;
+    }
+    TValue choose_position(const std::string& question, const std::vector<std::string>& answers) override {
+        seen(question);
+        return TValue{static_cast<int32_t>(answers.size() - 1), answers.back()};
+    }
+    int current_row() override { return row; }
+    int current_column() override { return column; }
+    void let_pending_input_run() override {}
+
+private:
+    void seen(const std::string& what) {
+        asked.push_back(what);
+        if (on_question) {
+            on_question();
+        }
+    }
+};
+
+class TListener : public TSessionListener {
+public:
+    std::vector<TSessionChange> changes;
+    std::vector<std::string> rows;  // "+r" inserted, "-r" removed, as told
+    int redraws() const {
+        return static_cast<int>(std::count_if(changes.begin(), changes.end(),
+                                              [](const TSessionChange& change) { return change.counters; }));
+    }
+    void session_changed(const TSessionChange& change) override { changes.push_back(change); }
+    void rows_inserted(int first, int) override { rows.push_back("+" + std::to_string(first)); }
+    void rows_removed(int first, int) override { rows.push_back("-" + std::to_string(first)); }
+};
+
+class Session : public testing::Test {
+protected:
+    void SetUp() override {
+        // Team 3: number 1 a chaser, 2 a beater, 3 a seeker, 4 a keeper on the field, 5 a chaser or
+        // keeper on the bench; team 5 the same.
+        for (const auto& [id, name] : {std::pair{3, "Третьи"}, std::pair{5, "Пятые"}}) {
+            std::string text = "[General]\nid=" + std::to_string(id) + "\nname=" + name + "\nshortname=T" +
+                               std::to_string(id) + "\n";
+            const int rolecodes[] = {0, 1, 2, 4, 8, 9};
+            for (int number = 1; number <= 5; ++number) {
+                text += "[Player" + std::to_string(number) + "]\nid=" + std::to_string(number) + "\nfio=P" +
+                        std::to_string(id * 100 + number) +
+                        "\nrolecode=" + std::to_string(rolecodes[number]) + "\n";
+            }
+            config.write("teams/" + std::to_string(id) + ".ini", utf8_to_cp1251(text));
+        }
+        config.write("event_types.ini", utf8_to_cp1251("[event1]\nname=Гол\ncode=g\nparams=?\n"
+                                                       "[event2]\nname=Фол\ncode=f\nparams=*\n"
+                                                       "[event3]\nname=Таймаут\ncode=t\nparams=t\n"
+                                                       "[event4]\nname=Снитч\ncode=s\nparams=c\n"));
+        config.write("events.ini", "[reason]\nkind1=Push\n");
+        session.set_questions(&script);
+        session.set_log_view(&script);
+        session.set_tick_source([this] { return now; });
+        loaded = session.load_configuration(config.path());
+        session.add_listener(&listener);
+    }
+    // Teams 3 and 5, every multi-role player as the last of his roles, numbers 1-4 on the field.
+    void set_up_match() {
+        session.begin_new_match();
+        session.match().match_teams = {-1, 3, 5};  // as the team selection dialog writes them
+        ASSERT_TRUE(session.teams_chosen());
+        session.choose_positions();
+        for (int id : {3, 5}) {
+            for (const auto& player : session.match().teams_table[static_cast<std::size_t>(id)]->players) {
+                if (player) {
+                    player->on_field = player->id % 100 <= 4 ? 1 : 0;  // as the line-up dialog does
+                }
+            }
+        }
+        session.lineup_confirmed();
+        listener.changes.clear();
+        script.asked.clear();
+    }
+    void goal(int32_t id) {
+        session.choose_event_type(0);
+        session.pick_player(id / 100 == 3 ? 1 : 2, std::to_string(id % 100));
+    }
+    const TPlayer& player(int32_t id) { return *find_player(session.match(), id); }
+    int score(int32_t team) { return find_team(session.match(), team)->score; }
+    const std::string& cell(int row, int column) { return session.log().cell(row, column); }
+
+    TTempFolder config;
+    TScript script;
+    TListener listener;
+    uint32_t now = 1000;
+    TMatchSession session;
+    TMatchSession::TLoaded loaded;
+};
+
+TEST_F(Session, LoadsTheConfigurationAndNamesWhatIsMissing) {
+    EXPECT_TRUE(loaded.missing.empty());
+    EXPECT_EQ(session.match().event_types.size(), 4u);
+    EXPECT_EQ(session.match().teams_table.size(), 6u);
+    EXPECT_EQ(session.log().row_count(), 2);
+    EXPECT_EQ(cell(0, 2), "Код");
+    EXPECT_FALSE(session.has_unsaved_changes());
+    EXPECT_EQ(session.protocol_folder(), config.path() / "logs");
+
+    TMatchSession empty;
+    const auto nothing = empty.load_configuration(config.path() / "nowhere");
+    EXPECT_EQ(nothing.missing,
+              (std::vector<std::filesystem::path>{config.path() / "nowhere" / "event_types.ini",
+                                                  config.path() / "nowhere" / "events.ini"}));
+}
+
+TEST_F(Session, SettingAMatchUpAsksForPositionsAndKeepsTheLineUp) {
+    session.begin_new_match();
+    session.match().match_teams = {-1, 5, 3};
+    ASSERT_TRUE(session.teams_chosen());
+    ASSERT_EQ(listener.changes.size(), 1u);
+    EXPECT_TRUE(listener.changes[0].teams);
+    session.choose_positions();
+    EXPECT_EQ(script.asked, (std::vector<std::string>{
+                                "Игрок P505 из команды \"Пятые\" имеет 2 амплуа. На какой позиции он(а) "
+                                "играет в этом матче?",
+                                "Игрок P305 из команды \"Третьи\" имеет 2 амплуа. На какой позиции он(а) "
+                                "играет в этом матче?"}));  // side 1 first
+    EXPECT_EQ(player(505).position, 3);
+    EXPECT_EQ(session.match().last_choice, "Вратарь");
+    session.match().teams_table[5]->players[2]->on_field = 1;
+    session.lineup_confirmed();
+    EXPECT_EQ(*session.match().starting_lineup, std::vector<std::string>{"502"});
+    EXPECT_TRUE(session.has_unsaved_changes());
+
+    // A selection abandoned later keeps the match that was in progress.
+    session.begin_new_match();
+    EXPECT_EQ(session.match().match_teams[1], -1);
+    EXPECT_FALSE(session.teams_chosen());
+    EXPECT_EQ(session.match().match_teams[1], 5);
+    EXPECT_EQ(session.match().match_teams[2], 3);
+}
+
+TEST_F(Session, AnEventIsRecordedByIntentAndToldOnceWhenDone) {
+    set_up_match();
+    session.choose_event_type(0);
+    ASSERT_EQ(listener.changes.size(), 1u);
+    EXPECT_EQ(listener.changes[0].prompt, "Выберите игрока в поле");
+    EXPECT_FALSE(listener.changes[0].counters);
+    EXPECT_EQ(listener.rows, std::vector<std::string>{"+2"});
+    session.pick_player(1, "5");  // on the bench: nothing happens, nothing is told
+    EXPECT_EQ(listener.changes.size(), 1u);
+    session.pick_player(1, "1");
+    ASSERT_EQ(listener.changes.size(), 2u);
+    EXPECT_TRUE(listener.changes[1].counters);
+    EXPECT_EQ(listener.changes[1].prompt, "");
+    EXPECT_EQ(cell(1, 2), "g 301");
+    EXPECT_EQ(cell(1, 1), "Гол P301(О) (T3)");
+    EXPECT_EQ(session.log().counted(1), "g 301");
+    EXPECT_EQ(score(3), 10);
+    EXPECT_TRUE(session.has_unsaved_changes());
+}
+
+TEST_F(Session, EveryOperationRedrawsOnce) {
+    set_up_match();
+    goal(301);
+    EXPECT_EQ(listener.redraws(), 1);
+
+    // A hand edit: the old goal taken back and the new one applied, one redraw for both.
+    listener.changes.clear();
+    session.cell_loaded(2, 1, "g 301", true);
+    session.cell_edited(2, 1, "g 302", false);
+    session.key_down(TLogKey::enter);
+    EXPECT_EQ(listener.redraws(), 1);
+    EXPECT_EQ(player(302).goals, 1);
+    EXPECT_EQ(player(301).goals, 0);
+
+    listener.changes.clear();
+    session.cell_selected(0, 1);
+    script.row = 1;
+    session.key_down(TLogKey::del);
+    EXPECT_EQ(listener.redraws(), 1);
+    EXPECT_EQ(score(3), 0);
+    EXPECT_EQ(script.asked, std::vector<std::string>{"delete?"});
+}
+
+TEST_F(Session, QuestionsComeWhereTheRulesPutThemWithTheScreenUpToDate) {
+    set_up_match();
+    // Behind every dialog the window has been told what has changed so far: the clock that the
+    // catch toggled is shown before the save is offered.
+    std::vector<bool> clock_told;
+    script.on_question = [&] {
+        clock_told.push_back(!listener.changes.empty() && listener.changes.back().clock);
+    };
+    session.choose_event_type(3);
+    session.pick_player(1, "3");
+    EXPECT_EQ(script.asked, (std::vector<std::string>{"referees", "save"}));
+    EXPECT_EQ(clock_told, (std::vector<bool>{false, true}));
+    EXPECT_EQ(score(3), 50);
+    EXPECT_TRUE(session.clock_running());  // a catch toggles the clock: standing, it starts
+    EXPECT_EQ(listener.redraws(), 1);
+
+    session.settings().offer_save_after_snitch = false;
+    script.asked.clear();
+    session.choose_event_type(3);
+    session.pick_player(2, "3");
+    EXPECT_EQ(script.asked, std::vector<std::string>{"referees"});
+}
+
+TEST_F(Session, AHandEditAsksBeforeItTakesTheOldCommandBack) {
+    set_up_match();
+    goal(301);
+    std::vector<int> score_behind;
+    script.on_question = [&] { score_behind.push_back(score(3)); };
+    script.referees = {false};
+    session.cell_loaded(2, 1, "g 301", true);
+    session.cell_edited(2, 1, "s 303", false);
+    session.key_down(TLogKey::enter);
+    EXPECT_EQ(script.asked, std::vector<std::string>{"referees"});
+    EXPECT_EQ(score_behind, std::vector<int>{10});  // the goal still counts while they are asked
+    EXPECT_EQ(score(3), 0);                         // denied: the row and its goal are gone
+    EXPECT_EQ(session.log().row_count(), 2);
+}
+
+TEST_F(Session, ADeniedCatchRemovesItsRowAndATimeoutPausesTheClock) {
+    set_up_match();
+    session.toggle_clock();
+    ASSERT_TRUE(session.clock_running());
+    script.referees = {false};
+    session.choose_event_type(3);
+    session.pick_player(2, "3");
+    EXPECT_EQ(session.log().row_count(), 2);
+    EXPECT_EQ(listener.rows.back(), "-1");
+    EXPECT_EQ(score(5), 0);
+
+    std::vector<bool> running_behind;
+    script.on_question = [&] {
+        running_behind.push_back(session.clock_running() || !listener.changes.back().clock);
+    };
+    session.choose_event_type(2);
+    session.pick_team(2);
+    EXPECT_EQ(script.asked.back(), "timeout 1");
+    EXPECT_EQ(running_behind.back(), false);  // paused around the dialog, and shown so
+    EXPECT_TRUE(session.clock_running());
+}
+
+TEST_F(Session, TheClockStampsNewRowsWithWhatItLastShowed) {
+    set_up_match();
+    session.toggle_clock();
+    now += 12345;
+    EXPECT_EQ(session.read_clock(), "00:12:3");
+    now += 5000;  // not read yet
+    goal(301);
+    EXPECT_EQ(cell(1, 0), "00:12:3");
+    session.reset_clock();
+    EXPECT_EQ(session.read_clock(), "00:00:0");
+    ASSERT_FALSE(listener.changes.empty());
+    EXPECT_TRUE(listener.changes.back().clock);
+}
+
+TEST_F(Session, SavingWritesTheProtocolAndClearsTheChanges) {
+    set_up_match();
+    goal(301);
+    session.cell_loaded(3, 2, "", true);
+    session.cell_edited(3, 2, "ahead", false);
+    const auto path = config.path() / "match.fty";
+    const TMatchSession::TSaved saved = session.save_protocol(path);
+    EXPECT_EQ(saved.error, std::nullopt);
+    EXPECT_FALSE(session.has_unsaved_changes());
+    const std::string expected = protocol_file(
+        session.match(), session.log().row_count(),
+        [this](int row, int column) -> const std::string& { return cell(row, column); }, nullptr);
+    EXPECT_EQ(read_file(path), expected);
+    EXPECT_NE(cp1251_to_utf8(expected).find("g 301\r\n\r\n\r\n\r\n\r\nahead\r\n"), std::string::npos);
+    session.cell_loaded(3, 1, "", true);
+    session.cell_edited(3, 1, "x", false);
+    EXPECT_TRUE(session.has_unsaved_changes());
+
+    const TMatchSession::TSaved failed = session.save_protocol(config.path() / "missing" / "match.fty");
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_TRUE(session.has_unsaved_changes());
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// Building the main window's controls and menu at their places, and its fixed size.
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "EventLogModel.h"
+#include "Main.h"
+#include "PlayerGridDelegate.h"
+#include "qt_text.h"
+#include "tables.h"
+#include "ui_common.h"
+
+namespace {
+
+constexpr int client_width = 874;
+constexpr int client_height = 601;
+constexpr int status_height = 19;
+
+QTableWidget* make_player_grid(QWidget* parent, const char* name, QPoint place) {
+    static const int widths[] = {148, 25, 48, 44, 30};
+    auto* grid = new QTableWidget(player_table_data_rows, player_table_columns, parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setGeometry(place.x(), place.y(), 305, 313);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setMinimumSectionSize(16);
+    grid->verticalHeader()->setDefaultSectionSize(16);
+    grid->horizontalHeader()->setFixedHeight(16);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->horizontalHeader()->setHighlightSections(false);
+    for (int column = 0; column < 5; ++column) {
+        grid->setColumnWidth(column, widths[column]);
+        grid->setHorizontalHeaderItem(column, new QTableWidgetItem(to_qstring(player_table_headers[column])));
+    }
+    grid->setShowGrid(true);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return grid;
+}
+
+QFrame* make_panel(QWidget* parent, const char* name, QRect geometry, QFrame::Shadow shadow) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setGeometry(geometry);
+    panel->setFrameStyle(QFrame::Panel | shadow);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+}  // namespace
+
+void TMainForm::build_controls() {
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    client_->setAutoFillBackground(true);
+    QPalette face_palette = client_->palette();
+    face_palette.setColor(QPalette::Window, face_palette.color(QPalette::Button));
+    client_->setPalette(face_palette);
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+
+    const QFont title_font = face(script_faces, 21, false, true);
+    lbTitle1 = make_label(client_, "lbTitle1", "Команда 1", {24, 16, 104, 24});
+    lbTitle2 = make_label(client_, "lbTitle2", "Команда 2", {328, 16, 104, 24});
+    for (QLabel* title : {lbTitle1, lbTitle2}) {
+        title->setFont(title_font);
+    }
+
+    StringGrid1 = make_player_grid(client_, "StringGrid1", {8, 40});
+    StringGrid2 = make_player_grid(client_, "StringGrid2", {320, 40});
+    StringGrid1->setItemDelegate(new TPlayerGridDelegate(session_->match(), 1, StringGrid1));
+    StringGrid2->setItemDelegate(new TPlayerGridDelegate(session_->match(), 2, StringGrid2));
+
+    Label1 = make_label(client_, "Label1", "Все события матча", {8, 360, 200, 20});
+    Label1->setFont(face(sans_faces, 16, true));
+
+    log_model_ = new TEventLogModel(session_->log(), this);
+    lbAllEvents = new QTableView(client_);
+    lbAllEvents->setObjectName(QStringLiteral("lbAllEvents"));
+    lbAllEvents->setModel(log_model_);
+    lbAllEvents->setGeometry(8, 384, 617, 185);
+    lbAllEvents->verticalHeader()->hide();
+    lbAllEvents->verticalHeader()->setMinimumSectionSize(16);
+    lbAllEvents->verticalHeader()->setDefaultSectionSize(20);
+    lbAllEvents->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    lbAllEvents->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbAllEvents->horizontalHeader()->setHighlightSections(false);
+    {
+        const int widths[] = {58, 301, 112, 166};
+        for (int column = 0; column < log_columns; ++column) {
+            lbAllEvents->setColumnWidth(column, widths[column]);
+        }
+    }
+    lbAllEvents->setShowGrid(true);
+    lbAllEvents->setSelectionBehavior(QAbstractItemView::SelectItems);
+    lbAllEvents->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lbAllEvents->setEnabled(false);
+
+    Panel2 = make_panel(client_, "Panel2", {632, 0, 241, 66}, QFrame::Raised);
+    Label2 = make_label(Panel2, "Label2", "Время матча:", {8, 6, 112, 20});
+    GameTimeLabel = make_label(Panel2, "GameTimeLabel", "Время матча: 00:00", {120, 6, 114, 20});
+    for (QLabel* label : {Label2, GameTimeLabel}) {
+        label->setFont(face(sans_faces, 16, true));
+    }
+    btControlTime = new QPushButton(QStringLiteral("Запустить"), Panel2);
+    btControlTime->setObjectName(QStringLiteral("btControlTime"));
+    btControlTime->setGeometry(8, 34, 109, 25);
+    btRewindTime = new QPushButton(QStringLiteral("Сбросить"), Panel2);
+    btRewindTime->setObjectName(QStringLiteral("btRewindTime"));
+    btRewindTime->setGeometry(124, 34, 109, 25);
+    btRewindTime->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    for (QPushButton* button : {btControlTime, btRewindTime}) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    connect(btControlTime, &QPushButton::clicked, this, &TMainForm::btControlTimeClick);
+    connect(btRewindTime, &QPushButton::clicked, this, &TMainForm::btRewindTimeClick);
+    GameTimeLabel->setAutoFillBackground(true);
+
+    Panel3 = make_panel(client_, "Panel3", {632, 64, 241, 105}, QFrame::Raised);
+    const QFont short_font = face(script_faces, 16, false, true);
+    const QFont score_font = face(gothic_faces, 24, true);
+    lbShort1 = make_label(Panel3, "lbShort1", "Команда 1", {12, 10, 100, 24});
+    lbShort2 = make_label(Panel3, "lbShort2", "Команда 2", {128, 10, 100, 24});
+    lbScore1 = make_label(Panel3, "lbScore1", "0", {12, 48, 100, 40});
+    lbScore2 = make_label(Panel3, "lbScore2", "0", {128, 48, 100, 40});
+    for (QLabel* label : {lbShort1, lbShort2}) {
+        label->setFont(short_font);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setProperty("tag", 10);
+    }
+    for (QLabel* label : {lbScore1, lbScore2}) {
+        label->setFont(score_font);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setProperty("tag", 20);
+    }
+
+    Label7 = make_label(client_, "Label7", "Записать новое событие", {632, 176, 233, 20});
+    Label7->setFont(face(sans_faces, 16));
+
+    lbEvents = new QListWidget(client_);
+    lbEvents->setObjectName(QStringLiteral("lbEvents"));
+    lbEvents->setGeometry(632, 208, 233, 145);
+    lbEvents->setFont(face(sans_faces, 16));
+    lbEvents->setUniformItemSizes(true);
+    lbEvents->setEnabled(false);
+
+    Label3 = make_label(client_, "Label3", "Допольнительные параметры", {632, 368, 233, 14});
+
+    lbAuxParams = new QListWidget(client_);
+    lbAuxParams->setObjectName(QStringLiteral("lbAuxParams"));
+    lbAuxParams->setGeometry(632, 384, 233, 145);
+    lbAuxParams->setUniformItemSizes(true);
+
+    Panel1 = make_panel(client_, "Panel1", {632, 536, 241, 41}, QFrame::Sunken);
+    TimeLabel = make_label(Panel1, "TimeLabel", "Метка времени", {1, 1, 239, 39});
+    TimeLabel->setFont(face(clock_faces, 21, true));
+    TimeLabel->setAlignment(Qt::AlignCenter);
+    TimeLabel->installEventFilter(this);
+
+    stb = new QStatusBar(this);
+    stb->setObjectName(QStringLiteral("stb"));
+    stb->setSizeGripEnabled(false);
+    stb->setFixedHeight(status_height);
+    const int panel_widths[] = {400, 50};
+    for (int index = 0; index < 2; ++index) {
+        stb_panels_[index] = new QLabel(stb);
+        stb_panels_[index]->setObjectName(QStringLiteral("stbPanel%1").arg(index));
+        stb_panels_[index]->setFixedWidth(panel_widths[index]);
+        stb_panels_[index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        stb->addWidget(stb_panels_[index]);
+    }
+    setStatusBar(stb);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    Timer1->start();
+    Timer1Timer();  // an event entered at once gets a proper time stamp, not the design caption
+    show_clock_button();
+}
+
+void TMainForm::build_menu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto add_action = [this](QMenu* menu, const char* name, const char* text, const QKeySequence& keys) {
+        auto* action = menu->addAction(QString::fromUtf8(text));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);  // shortcuts work while the menu is closed
+        return action;
+    };
+    auto add_setting = [this](QMenu* menu, const char* name, const char* text, bool on) {
+        auto* action = menu->addAction(QString::fromUtf8(text));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);  // each click reverses the mark
+        action->setChecked(on);
+        return action;
+    };
+
+    N1 = bar->addMenu(QStringLiteral("Меню"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = add_action(N1, "N2", "Просмотреть списки команд", QKeySequence(Qt::CTRL | Qt::Key_T));
+    N3 = add_action(N1, "N3", "Начать новый матч", QKeySequence(Qt::CTRL | Qt::Key_N));
+    N8 = add_action(N1, "N8", "Сохранить протокол текущего матча", QKeySequence(Qt::CTRL | Qt::Key_S));
+    N4 = N1->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+    N5 = add_action(N1, "N5", "Выход", QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(N2, &QAction::triggered, this, &TMainForm::N2Click);
+    connect(N3, &QAction::triggered, this, &TMainForm::N3Click);
+    connect(N8, &QAction::triggered, this, &TMainForm::N8Click);
+    connect(N5, &QAction::triggered, this, &TMainForm::N5Click);
+
+    N6 = bar->addMenu(QStringLiteral("Настройки"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N7 = add_setting(N6, "N7", "Подтверждение для удаления события", true);
+    N71 = add_setting(N6, "N71", "Предупреждать, когда на поле не 7 человек", false);
+    N11 = add_setting(N6, "N11", "Предлагать сохранить протокол сразу после пойманного снитча", true);
+    // The check marks are the settings the session works with.
+    auto follow = [this](QAction* item, bool TSessionSettings::*setting) {
+        session_->settings().*setting = item->isChecked();
+        connect(item, &QAction::toggled, this,
+                [this, setting](bool on) { session_->settings().*setting = on; });
+    };
+    follow(N7, &TSessionSettings::confirm_deletes);
+    follow(N71, &TSessionSettings::warn_lineup_size);
+    follow(N11, &TSessionSettings::offer_save_after_snitch);
+
+    N9 = bar->addMenu(QStringLiteral("?"));
+    N9->setObjectName(QStringLiteral("N9"));
+    N10 = add_action(N9, "N10", "Лицензионное соглашение", QKeySequence());
+    connect(N10, &QAction::triggered, this, &TMainForm::N10Click);
+}
+
+void TMainForm::apply_fixed_size() {
+    // The client area is fixed; the secretary cannot drag the border (maximising is still allowed).
+    const QSize size(client_width, client_height - status_height + menuBar()->sizeHint().height());
+    setFixedSize(size.width(), size.height() + status_height);
+}

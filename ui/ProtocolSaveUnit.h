@@ -1,0 +1,35 @@
+// Saving the protocol and building the report, as one unit: the window part asks for the file
+// and tells how it went; the session writes the file through the output layer. A save never
+// starts inside another.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+class TMatchSession;
+
+class TProtocolSave {
+public:
+    TProtocolSave(QWidget& owner, TMatchSession& session) : owner_(owner), session_(session) {}
+
+    // The save command: the save dialog with the proposed name, the file, then the report.
+    // Nothing before a match is set up.
+    void save();
+    // The spreadsheet report of the match, written as a new workbook and opened.
+    void make_report();
+
+    // How a written report is opened; tests put their own in place of the desktop's program.
+    void set_report_opener(std::function<bool(const QString& path)> opener) {
+        open_report_ = std::move(opener);
+    }
+    QString last_report() const { return last_report_; }
+
+private:
+    QWidget& owner_;
+    TMatchSession& session_;
+    std::function<bool(const QString& path)> open_report_;
+    QString last_report_;
+    QString report_folder_;  // the run's private folder for reports, made at the first one
+    bool saving_ = false;
+};
