@@ -47,6 +47,8 @@ void apply_event(benchmark::State& state) {
     for (auto _ : state) {
         // A goal, then a card: every round applies an event and redraws the tables and scores.
         form->engine().apply_event(scored ? "y 101 1" : "g 101", row);
+        form->refresh_team_grids();
+        form->refresh_score_labels();
         scored = !scored;
     }
 }
@@ -54,17 +56,18 @@ void apply_event(benchmark::State& state) {
 void hand_edit(benchmark::State& state) {
     auto form = window_with_log(static_cast<int>(state.range(0)));
     const int row = form->log_model().row_count() - 2;
-    TLogEditor& editor = form->log_editor();
+    TMatchSession& session = form->session();
     const char* codes[] = {"g 101", "g 102"};
     int next = 0;
     form->log_model().set_cell(row, 2, codes[1]);
     form->engine().apply_event(codes[1], row);
+    form->log_model().set_counted(row, codes[1]);
     for (auto _ : state) {
-        const std::string old_code = form->log_model().cell(row, 2);
-        editor.lbAllEventsGetEditText(2, row, old_code, true);
-        form->log_model().set_cell(row, 2, codes[next]);
-        editor.lbAllEventsSetEditText(2, row, codes[next]);
-        editor.lbAllEventsKeyDown(TLogKey::enter);
+        // The editor opens on the code cell, the new command is typed, Enter commits it and the
+        // window redraws.
+        session.cell_loaded(2, row, form->log_model().cell(row, 2), true);
+        session.cell_edited(2, row, codes[next], false);
+        session.key_down(TLogKey::enter);
         next = 1 - next;
     }
 }
