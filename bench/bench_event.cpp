@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 
 #include "EventLogModel.h"
@@ -85,6 +86,9 @@ void entry_path(benchmark::State& state) {
     for (auto _ : state) {
         QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, goal);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, scorer);
+        if (std::getenv("PAINT")) {
+            QApplication::processEvents();
+        }
         state.PauseTiming();
         if (form->log_model().row_count() != rows + 1 || form->log_model().cell(rows - 1, 2) != "g 101") {
             state.SkipWithError("the entry did not record the goal");

@@ -154,7 +154,7 @@ bool TLogEditor::lbAllEventsKeyDown(TLogKey key) {
 
 void TLogEditor::take_back(int row, const std::string& shown) {
     if (const std::optional<std::string> counted = log_.counted(row)) {
-        if (engine_.undo_event(*counted)) {
+        if (engine_.undo_event(*counted, row)) {
             log_.set_counted(row, std::nullopt);
         }
         return;

@@ -106,8 +106,8 @@ bool TMatchEngine::apply_event(std::string_view command, int row) {
     return apply_answered(command, row, ask_before(command, row));
 }
 
-bool TMatchEngine::undo_event(std::string_view command) {
-    return run(command, -1, true, TAnswers{});
+bool TMatchEngine::undo_event(std::string_view command, int row) {
+    return run(command, row, true, TAnswers{});
 }
 
 TMatchEngine::TAnswers TMatchEngine::ask_before(std::string_view command, int row) {
@@ -151,6 +151,7 @@ bool TMatchEngine::run(std::string_view command, int row, bool undo, const TAnsw
         return true;
     }
     const TEffect done = carry_out(parsed, undo);
+    host_.effect_done(std::string(command), row, undo);
     if (!done.rejection.empty()) {
         host_.show_rejection(done.rejection);
     }

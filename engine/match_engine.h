@@ -38,8 +38,9 @@ public:
     // referees did not confirm a snitch catch.
     bool apply_event(std::string_view command, int row);
 
-    // Takes one command back with the opposite signs; asks nothing and shows no dialog.
-    bool undo_event(std::string_view command);
+    // Takes one command back with the opposite signs; asks nothing and shows no dialog. `row` is
+    // the log row the command stood in, where there is one.
+    bool undo_event(std::string_view command, int row = -1);
 
     // apply_event in two steps, for a caller that must change something in between (a hand edit
     // takes the old command back): first the questions that come before anything changes (the

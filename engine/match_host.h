@@ -27,4 +27,7 @@ public:
     // Redraw the player tables, then the score board.
     virtual void refresh_team_grids() = 0;
     virtual void refresh_score_labels() = 0;
+    // A valid command has just been applied (or taken back) to the counters, for log row `row`
+    // (-1 when no row is named); told before any question that follows it.
+    virtual void effect_done(const std::string& /*command*/, int /*row*/, bool /*undo*/) {}
 };

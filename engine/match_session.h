@@ -16,6 +16,7 @@
 #include "config_loader.h"
 #include "event_entry.h"
 #include "event_log.h"
+#include "journal.h"
 #include "log_editor.h"
 #include "match_engine.h"
 #include "model.h"
@@ -69,13 +70,17 @@ struct TChoices {
 
 // What one operation changed, apart from the log's rows and cells (told as they change).
 struct TSessionChange {
-    bool counters = false;                 // scores, the players' counters, who is on the field
-    bool teams = false;                    // a match was set up: the teams' names
-    bool clock = false;                    // the match clock started, stopped or was reset
-    std::optional<std::string> prompt;     // panel 0: a prompt, a hint or a notice; "" empties it
-    std::optional<TChoices> choices;       // the choice list
-    std::optional<std::string> rejection;  // panel 1: why a command counts for nothing
-    bool any() const { return counters || teams || clock || prompt || choices || rejection; }
+    bool counters = false;                       // scores, the players' counters, who is on the field
+    bool teams = false;                          // a match was set up (or restored): the teams' names
+    bool clock = false;                          // the match clock started, stopped or was reset
+    bool settings = false;                       // the settings changed (a restored match brings its own)
+    std::optional<std::string> prompt;           // panel 0: a prompt, a hint or a notice; "" empties it
+    std::optional<TChoices> choices;             // the choice list
+    std::optional<std::string> rejection;        // panel 1: why a command counts for nothing
+    std::optional<std::string> journal_problem;  // the journal stopped being written: why
+    bool any() const {
+        return counters || teams || clock || settings || prompt || choices || rejection || journal_problem;
+    }
 };
 
 // Told what changed. A listener reads the session; it never changes the match.
@@ -115,6 +120,7 @@ public:
     const TEventLog& log() const { return log_; }
     TLogEditState& edit_state() { return edit_; }
     TSessionSettings& settings() { return settings_; }
+    const TSessionSettings& settings() const { return settings_; }
     // Whether anything of the match or its log changed since the protocol was last saved.
     bool has_unsaved_changes() const { return unsaved_; }
 
@@ -159,6 +165,33 @@ public:
     // The cursor is being moved to the last event row by the window: that move commits nothing.
     void set_following_last_event(bool on) { edit_.log_autoselect = on; }
 
+    // ---- the settings ----
+    enum class TSetting { confirm_deletes, warn_lineup_size, offer_save_after_snitch };
+    void set_setting(TSetting which, bool on);
+
+    // ---- the match journal ----
+    // Where the journal of the match in progress is written; empty before a match is set up or
+    // when it could not be written.
+    const std::filesystem::path& journal_path() const { return journal_.path(); }
+    // The match's journal ends cleanly (the program closes through its exit question).
+    void end_journal(const std::string& reason);
+    // A journal of the folder "logs" whose match did not end cleanly, the newest one.
+    struct TUnfinished {
+        std::filesystem::path path;
+        std::string team1, team2;  // the teams' names
+        std::string last_change;   // the local date and time of its last record
+    };
+    std::optional<TUnfinished> find_unfinished_journal() const;
+    // Rebuilds the match of a journal exactly, asking nothing, with the clock stopped at its last
+    // value; the journal then goes on. What could not be trusted is left out and said in `left_out`.
+    struct TRestored {
+        bool restored = false;
+        std::string left_out;  // empty when everything was restored
+    };
+    TRestored restore_journal(const std::filesystem::path& path);
+    // The secretary did not want it: the journal is kept under another name, never offered again.
+    void decline_journal(const std::filesystem::path& path);
+
     // ---- the protocol ----
     struct TSaved {
         std::optional<std::string> error;  // the system's reason when the file could not be written
@@ -202,6 +235,7 @@ private:
     void remove_log_row(int row) override { log_.remove_log_row(row); }
     void refresh_team_grids() override { change_.counters = true; }
     void refresh_score_labels() override { change_.counters = true; }
+    void effect_done(const std::string& command, int row, bool undo) override;
     // The entry's needs.
     void show_prompt(const std::string& text) override { change_.prompt = text; }
     void show_choices(const std::vector<std::string>& lines, const std::string& hint) override;
@@ -214,10 +248,18 @@ private:
     void show_notice(const std::string& text) override { change_.prompt = text; }
     int current_row() override { return view_ != nullptr ? view_->current_row() : -1; }
     int current_column() override { return view_ != nullptr ? view_->current_column() : -1; }
-    // The log changed: the protocol would say something else now.
-    void rows_inserted(int, int) override { unsaved_ = true; }
-    void rows_removed(int, int) override { unsaved_ = true; }
-    void cell_changed(int, int) override { unsaved_ = true; }
+    // The log changed: the protocol would say something else now, and the journal says so.
+    void rows_inserted(int first, int last) override;
+    void rows_removed(int first, int last) override;
+    void cell_changed(int row, int column) override;
+
+    // The journal: a record stamped with the date and time and the match clock; what is queued
+    // reaches the disk before anything is shown.
+    void journal(TJournalRecord fields);
+    void commit_journal();
+    void start_journal();
+    // Replays one record of a journal; the reason when it cannot be trusted.
+    std::optional<std::string> replay(const TJournalRecord& record, int& snapshot_row);
 
     TMatch match_;
     TEventLog log_;
@@ -235,5 +277,6 @@ private:
     TSessionChange change_;
     int depth_ = 0;
     bool unsaved_ = false;
+    TJournalWriter journal_;
     std::array<int32_t, 3> teams_before_{-1, -1, -1};  // the match in progress while teams are chosen
 };

@@ -24,6 +24,9 @@ int run_fieldtally(QApplication& app, const std::filesystem::path& base_dir) {
         return 1;  // the missing file has been named; a match cannot be kept without it
     }
     form.show();
-    QTimer::singleShot(0, &form, &TMainForm::report_skipped_at_load);
+    QTimer::singleShot(0, &form, [&form] {
+        form.report_skipped_at_load();
+        form.offer_restore();
+    });
     return app.exec();
 }

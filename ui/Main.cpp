@@ -44,6 +44,9 @@ const char* const warning_title = "Предупреждение";
 const char* const skipped_intro = "Некоторые записи файлов команд не загружены:";
 const char* const skipped_more = "…и ещё %1 (полный список — в подробностях).";
 constexpr int skipped_shown = 20;
+const char* const restore_question = "Восстановить незавершённый матч «%1» — «%2» (последнее изменение: %3)?";
+const char* const restore_partial_message = "Матч восстановлен не полностью: %1.\nЖурнал матча сохранён: %2";
+const char* const restore_failed_message = "Матч восстановить не удалось: %1.\nЖурнал матча сохранён: %2";
 
 // Tells a box closed from its title bar apart from one answered with Esc (which presses No).
 class TTitleCloseWatcher : public QObject {
@@ -157,6 +160,7 @@ bool TMainForm::FormClose() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (FormClose()) {
+        session_->end_journal("exit");  // the match ended cleanly: nothing to restore next time
         event->accept();
     } else {
         event->ignore();
@@ -302,6 +306,31 @@ void TMainForm::btRewindTimeClick() {
     }
 }
 
+void TMainForm::offer_restore() {
+    if (session_->match().match_teams[1] > 0) {
+        return;  // a match is in progress already
+    }
+    const auto unfinished = session_->find_unfinished_journal();
+    if (!unfinished) {
+        return;
+    }
+    const QString question = QString::fromUtf8(restore_question)
+                                 .arg(to_qstring(unfinished->team1), to_qstring(unfinished->team2),
+                                      to_qstring(unfinished->last_change));
+    if (QMessageBox::question(this, QString::fromUtf8(confirm_title), question,
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+        session_->decline_journal(unfinished->path);
+        return;
+    }
+    const TMatchSession::TRestored restored = session_->restore_journal(unfinished->path);
+    if (!restored.left_out.empty()) {
+        QMessageBox::warning(
+            this, QString::fromUtf8(caption_text),
+            QString::fromUtf8(restored.restored ? restore_partial_message : restore_failed_message)
+                .arg(to_qstring(restored.left_out), to_qstring(unfinished->path.string())));
+    }
+}
+
 void TMainForm::N5Click() {
     close();
 }
@@ -326,8 +355,6 @@ void TMainForm::N3Click() {
         lineups.exec();
     }
     session_->lineup_confirmed();
-    lbEvents->setEnabled(true);
-    lbAllEvents->setEnabled(true);
 }
 
 void TMainForm::N8Click() {

@@ -39,6 +39,9 @@ public:
     // True when start-up found a required file missing: the program must end, unasked.
     bool end_requested() const { return end_requested_; }
 
+    // A match whose journal shows it did not end cleanly is offered back (after start-up).
+    void offer_restore();
+
     // Team files or players left out while loading; shown once after start-up.
     const std::vector<TLoadIssue>& skipped_at_load() const { return skipped_at_load_; }
     void report_skipped_at_load();

@@ -228,15 +228,15 @@ void TMainForm::build_menu() {
     N7 = add_setting(N6, "N7", "Подтверждение для удаления события", true);
     N71 = add_setting(N6, "N71", "Предупреждать, когда на поле не 7 человек", false);
     N11 = add_setting(N6, "N11", "Предлагать сохранить протокол сразу после пойманного снитча", true);
-    // The check marks are the settings the session works with.
-    auto follow = [this](QAction* item, bool TSessionSettings::*setting) {
-        session_->settings().*setting = item->isChecked();
+    // The check marks are the settings the session works with (and its journal records).
+    auto follow = [this](QAction* item, TMatchSession::TSetting setting) {
+        session_->set_setting(setting, item->isChecked());
         connect(item, &QAction::toggled, this,
-                [this, setting](bool on) { session_->settings().*setting = on; });
+                [this, setting](bool on) { session_->set_setting(setting, on); });
     };
-    follow(N7, &TSessionSettings::confirm_deletes);
-    follow(N71, &TSessionSettings::warn_lineup_size);
-    follow(N11, &TSessionSettings::offer_save_after_snitch);
+    follow(N7, TMatchSession::TSetting::confirm_deletes);
+    follow(N71, TMatchSession::TSetting::warn_lineup_size);
+    follow(N11, TMatchSession::TSetting::offer_save_after_snitch);
 
     N9 = bar->addMenu(QStringLiteral("?"));
     N9->setObjectName(QStringLiteral("N9"));

@@ -1,6 +1,7 @@
 // The main window's side of the session: it carries the controls' events to the session's
 // operations, answers the session's questions with its dialogs, tells it where the log's cursor
 // stands, and redraws what the session says has changed.
+#include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -26,6 +27,9 @@ const char* const choices_caption = "Дополнительные парамет
 const char* const snitch_question = "Подтверждают ли судьи факт поимки снитча?";
 const char* const delete_question = "Вы действительно хотите удалить это событие?";
 const char* const confirm_title = "Подтверждение";
+const char* const journal_problem_message =
+    "Журнал матча больше не записывается (%1). Матч продолжается, но после сбоя его не восстановить: "
+    "сохраните протокол.";
 }  // namespace
 
 void TMainForm::wire_entry() {
@@ -127,6 +131,20 @@ void TMainForm::session_changed(const TSessionChange& change) {
             lbShort2->setText(to_qstring(second->shortname));
         }
     }
+    if (change.teams) {
+        // A match set up or restored: the entry and the log are open from now on.
+        lbEvents->setEnabled(true);
+        lbAllEvents->setEnabled(true);
+    }
+    if (change.settings) {
+        const TSessionSettings& settings = session_->settings();
+        for (const auto& [item, on] :
+             {std::pair{N7, settings.confirm_deletes}, std::pair{N71, settings.warn_lineup_size},
+              std::pair{N11, settings.offer_save_after_snitch}}) {
+            const QSignalBlocker blocker(item);
+            item->setChecked(on);
+        }
+    }
     if (change.counters) {
         refresh_team_grids();
         refresh_score_labels();
@@ -145,6 +163,11 @@ void TMainForm::session_changed(const TSessionChange& change) {
     }
     if (change.prompt) {
         stb_panel(0)->setText(to_qstring(*change.prompt));
+    }
+    if (change.journal_problem) {
+        QMessageBox::warning(
+            this, QStringLiteral("Fieldtally"),
+            QString::fromUtf8(journal_problem_message).arg(to_qstring(*change.journal_problem)));
     }
     if (change.rejection) {
         stb_panel(1)->setText(to_qstring(*change.rejection));

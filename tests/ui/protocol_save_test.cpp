@@ -133,7 +133,9 @@ TEST_F(ProtocolSave, AFailedSaveSaysWhyAndBuildsNoReport) {
 TEST_F(ProtocolSave, CancellingWritesNothingAndAReportThatCannotOpenIsNamed) {
     set_up_match();
     save({save_as(QString())});
-    EXPECT_TRUE(QDir(QString::fromStdString((config.path() / "logs").string())).isEmpty());
+    // No protocol: the folder holds the match's journal alone.
+    EXPECT_EQ(QDir(QString::fromStdString((config.path() / "logs").string())).entryList(QDir::Files),
+              QStringList{QString::fromStdString(form->session().journal_path().filename().string())});
     EXPECT_TRUE(opened.isEmpty());
 
     open_works = false;

@@ -1,0 +1,227 @@
+#include "journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+uint32_t fnv1a(std::string_view bytes) {
+    uint32_t hash = 2166136261u;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+std::string hex8(uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+void append_escaped(std::string& line, std::string_view field) {
+    for (const char c : field) {
+        switch (c) {
+            case '\\':
+                line += "\\\\";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            default:
+                line += c;
+        }
+    }
+}
+
+// The fields of a line's body (the part before its checksum); nothing for a bad escape.
+std::optional<TJournalRecord> split_fields(std::string_view body) {
+    TJournalRecord fields(1);
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        const char c = body[at];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\') {
+            if (++at == body.size()) {
+                return std::nullopt;
+            }
+            switch (body[at]) {
+                case '\\':
+                    fields.back() += '\\';
+                    break;
+                case 't':
+                    fields.back() += '\t';
+                    break;
+                case 'n':
+                    fields.back() += '\n';
+                    break;
+                case 'r':
+                    fields.back() += '\r';
+                    break;
+                default:
+                    return std::nullopt;
+            }
+        } else if (c == '\r' || c == '\0') {
+            return std::nullopt;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::string system_reason(int error) {
+    return std::strerror(error);
+}
+
+}  // namespace
+
+std::string journal_line(const TJournalRecord& fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            line += '\t';
+        }
+        append_escaped(line, fields[i]);
+    }
+    const uint32_t check = fnv1a(line);
+    line += "\t~";
+    line += hex8(check);
+    line += '\n';
+    return line;
+}
+
+TJournalContents read_journal(std::string_view bytes) {
+    TJournalContents contents;
+    std::size_t at = 0;
+    int line_number = 0;
+    auto stop = [&](const std::string& why) {
+        contents.problem = "строка " + std::to_string(line_number) + ": " + why;
+    };
+    while (at < bytes.size()) {
+        ++line_number;
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos) {
+            stop("оборвана");  // torn by a crash: dropped
+            break;
+        }
+        const std::string_view line = bytes.substr(at, end - at);
+        const std::size_t mark = line.rfind("\t~");
+        if (mark == std::string_view::npos || line.size() - mark != 10 ||
+            hex8(fnv1a(line.substr(0, mark))) != line.substr(mark + 2)) {
+            stop("повреждена");
+            break;
+        }
+        std::optional<TJournalRecord> fields = split_fields(line.substr(0, mark));
+        if (!fields) {
+            stop("повреждена");
+            break;
+        }
+        if (line_number == 1) {
+            if (fields->size() != 2 || (*fields)[0] != journal_magic) {
+                stop("это не журнал матча");
+                break;
+            }
+            try {
+                contents.version = std::stoi((*fields)[1]);
+            } catch (...) {
+                stop("неизвестная версия журнала");
+                break;
+            }
+        } else {
+            contents.records.push_back(std::move(*fields));
+            contents.record_ends.push_back(end + 1);
+        }
+        at = end + 1;
+        contents.trusted_bytes = at;
+    }
+    return contents;
+}
+
+TJournalWriter::~TJournalWriter() {
+    close();
+}
+
+std::optional<std::string> TJournalWriter::create(const std::filesystem::path& path) {
+    close();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        return system_reason(errno);
+    }
+    path_ = path;
+    // The folder's entry for the new file must survive a power loss too.
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    add({journal_magic, std::to_string(journal_version)});
+    return commit();
+}
+
+std::optional<std::string> TJournalWriter::reopen(const std::filesystem::path& path, std::size_t keep_bytes) {
+    close();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd_ < 0) {
+        return system_reason(errno);
+    }
+    path_ = path;
+    if (::ftruncate(fd_, static_cast<off_t>(keep_bytes)) != 0 || ::fdatasync(fd_) != 0) {
+        const int error = errno;
+        close();
+        return system_reason(error);
+    }
+    return std::nullopt;
+}
+
+void TJournalWriter::add(const TJournalRecord& fields) {
+    if (fd_ >= 0) {
+        pending_ += journal_line(fields);
+    }
+}
+
+std::optional<std::string> TJournalWriter::commit() {
+    if (fd_ < 0 || pending_.empty()) {
+        return std::nullopt;
+    }
+    // One write for everything queued: a process killed in between leaves whole records or none.
+    for (std::size_t written = 0; written < pending_.size();) {
+        const ssize_t n = ::write(fd_, pending_.data() + written, pending_.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            close();
+            return system_reason(error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    pending_.clear();
+    if (::fdatasync(fd_) != 0) {
+        const int error = errno;
+        close();
+        return system_reason(error);
+    }
+    return std::nullopt;
+}
+
+void TJournalWriter::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = -1;
+    pending_.clear();
+}

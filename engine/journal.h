@@ -1,0 +1,97 @@
+// The match journal: every change to a match, appended to a text file as it happens and flushed
+// to disk before the change is shown, so that a match survives any crash.
+//
+// The file is UTF-8 text, one record a line, readable with any text editor:
+//
+//     fieldtally-journal<TAB>1<TAB>~5e3ac2b1
+//     begin<TAB>2026-12-15 09:45:12<TAB>0<TAB>1<TAB>2<TAB>Драконы<TAB>Совы<TAB>~0a1b2c3d
+//     ...
+//
+// A record is its fields separated by tabs, then a tab, "~" and eight hex digits: the FNV-1a
+// checksum of everything before that tab. In a field a backslash is written "\\", a tab "\t", a
+// line feed "\n" and a carriage return "\r". A line that does not end with a line feed, or whose
+// checksum does not match, was torn by a crash or damaged: it and everything after it are left
+// out, never misread.
+//
+// The first record names the format and its version. Every other record starts with its kind, the
+// local date and time it was written and the match clock in milliseconds at that moment:
+//
+//   begin    side1 side2 short1 short2         a match was set up: this journal's match
+//   settings confirm_deletes warn_lineup offer_save   (0 or 1 each)
+//   team     id score                          a team's score when the match was set up
+//   player   id position on_field fouls tech_fouls goals own_goals rating
+//   lineup   id ...                            the starting line-up
+//   row      time description code comment counts command
+//                                              a log row as it stood (counts: 1 when the row
+//                                              counts `command`, 0 when it counts nothing)
+//   ready                                      the match as it was set up is complete
+//   insert   row                               a row was added to the log
+//   remove   row                               a row was removed
+//   cell     row column text                   a cell was written
+//   apply    row command                       a command took effect; the row counts it
+//   undo     row command                       a command was taken back; the row counts nothing
+//   answer   question answer                   what the referees or the secretary answered
+//   clock    start|stop|reset                  the match clock (its time is the record's)
+//   setting  name 0|1                          a setting changed in the menu
+//   saved    path                              the protocol was saved there
+//   restored                                   the match was rebuilt from this journal
+//   end      reason                            the match ended cleanly (exit, new-match)
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr const char* journal_magic = "fieldtally-journal";
+inline constexpr int journal_version = 1;
+inline constexpr const char* journal_extension = ".ftj";
+
+// One record: its fields, the kind first.
+using TJournalRecord = std::vector<std::string>;
+
+// The line of a record, its line feed included.
+std::string journal_line(const TJournalRecord& fields);
+
+// What a journal's bytes hold: the records that can be trusted, in order, and where and why the
+// reading stopped before the end.
+struct TJournalContents {
+    int version = 0;  // the version line's number; 0 when the first line is no version line
+    std::vector<TJournalRecord> records;   // every record after the version line
+    std::vector<std::size_t> record_ends;  // where each record's line ends in the bytes
+    std::size_t trusted_bytes = 0;         // the length of the part the records come from
+    std::optional<std::string> problem;    // why the rest was left out (line number and reason)
+};
+TJournalContents read_journal(std::string_view bytes);
+
+// Appends records to a journal file and flushes them to disk when asked.
+class TJournalWriter {
+public:
+    TJournalWriter() = default;
+    ~TJournalWriter();
+    TJournalWriter(const TJournalWriter&) = delete;
+    TJournalWriter& operator=(const TJournalWriter&) = delete;
+
+    // Creates a new journal (never replacing a file) and writes its version line; or opens an
+    // existing one to go on with, cutting it to `keep_bytes` first (what followed was torn or
+    // damaged). The reason on failure.
+    std::optional<std::string> create(const std::filesystem::path& path);
+    std::optional<std::string> reopen(const std::filesystem::path& path, std::size_t keep_bytes);
+
+    bool is_open() const { return fd_ >= 0; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Queues a record; nothing reaches the file before commit().
+    void add(const TJournalRecord& fields);
+    // Writes what is queued in one piece and flushes it to disk. The reason on failure; the
+    // journal is closed then, and nothing more is written.
+    std::optional<std::string> commit();
+    void close();
+
+private:
+    int fd_ = -1;
+    std::filesystem::path path_;
+    std::string pending_;
+};

@@ -1,0 +1,226 @@
+// The match journal: its format, and a match rebuilt from it exactly, whatever happened in it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "journal.h"
+#include "match_clock.h"
+#include "match_session.h"
+#include "record_check.h"
+#include "session_driver.h"
+#include "session_state.h"
+#include "test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(JournalFormat, RecordsComeBackAsWrittenAndADamagedTailIsLeftOut) {
+    const TJournalRecord odd = {"cell", "2026-12-15 09:45:12", "0", "1", "3", "таб\tперевод\nстроки\\ и \r"};
+    const std::string bytes =
+        journal_line({journal_magic, "1"}) + journal_line(odd) + journal_line({"insert", "t", "0", "2"});
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3);  // a field never breaks its line
+    const TJournalContents whole = read_journal(bytes);
+    EXPECT_EQ(whole.version, 1);
+    ASSERT_EQ(whole.records.size(), 2u);
+    EXPECT_EQ(whole.records[0], odd);
+    EXPECT_EQ(whole.problem, std::nullopt);
+    EXPECT_EQ(whole.trusted_bytes, bytes.size());
+
+    const struct {
+        std::string bytes;
+        std::size_t records;
+        const char* problem;
+    } damaged[] = {
+        {bytes.substr(0, bytes.size() - 1), 1, "строка 3: оборвана"},               // the last line torn
+        {bytes.substr(0, bytes.size() - 5) + "0000\n", 1, "строка 3: повреждена"},  // its checksum wrong
+        {journal_line({journal_magic, "1"}) + "garbage\n" + journal_line(odd), 0, "строка 2: повреждена"},
+        {std::string("\0\0\0\0\n", 5), 0, "строка 1: повреждена"},
+        {journal_line({"something", "else"}), 0, "строка 1: это не журнал матча"},
+    };
+    for (const auto& item : damaged) {
+        const TJournalContents contents = read_journal(item.bytes);
+        EXPECT_EQ(contents.records.size(), item.records) << item.problem;
+        EXPECT_EQ(contents.problem, item.problem);
+    }
+}
+
+// A copy of the sample league, so that journals are written into a folder of the test's own.
+class Journal : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy(fs::path(FIELDTALLY_SOURCE_DIR) / "config", folder.path(), fs::copy_options::recursive);
+        fs::remove_all(folder.path() / "logs");
+        first.load_configuration(folder.path());
+    }
+    // Teams 1 and 2, the first seven of each on the field.
+    void set_up_match(TMatchSession& session) {
+        session.begin_new_match();
+        session.match().match_teams = {-1, 1, 2};
+        ASSERT_TRUE(session.teams_chosen());
+        session.choose_positions();
+        for (int id : {1, 2}) {
+            int count = 0;
+            for (const auto& player : session.match().teams_table[static_cast<std::size_t>(id)]->players) {
+                if (player) {
+                    player->on_field = count++ < 7 ? 1 : 0;
+                }
+            }
+        }
+        session.lineup_confirmed();
+    }
+    std::string journal_bytes() { return read_file(first.journal_path()); }
+    void write_journal(const std::string& bytes) {
+        std::ofstream(first.journal_path(), std::ios::binary) << bytes;
+    }
+
+    TTempFolder folder;
+    uint32_t now = 5000;
+    TMatchSession first{[this] { return now; }};
+};
+
+TEST_F(Journal, AMatchIsRebuiltExactlyFromItsJournalAfterRandomSteps) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TMatchSession session([this] { return now; });
+        session.load_configuration(folder.path());
+        TSessionDriver secretary(session);
+        set_up_match(session);
+        std::mt19937 random(seed);
+        for (int step = 0; step < 300 && session.log().row_count() < 200; ++step) {
+            now += random() % 3000;
+            if (random() % 40 == 0) {
+                session.toggle_clock();
+            }
+            // Mostly what a secretary does most: event types and players, then the log's editing.
+            static const int weights[12] = {18, 30, 4, 8, 9, 4, 10, 3, 9, 2, 1, 2};
+            int pick = static_cast<int>(random() % 100);
+            uint8_t op = 0;
+            while (pick >= weights[op]) {
+                pick -= weights[op++];
+            }
+            auto arg = static_cast<uint8_t>(random());
+            if (op == 1) {  // a row of a player table that holds a player
+                const int side = static_cast<int>(random() % 2) + 1;
+                std::vector<int> numbers;
+                for (const auto& player :
+                     session.match().teams_table[static_cast<std::size_t>(side)]->players) {
+                    if (player) {
+                        numbers.push_back(player->id % 100);
+                    }
+                }
+                arg = static_cast<uint8_t>(numbers[random() % numbers.size()] << 1 | (side - 1));
+            }
+            secretary.step(op, arg);
+        }
+        const uint32_t clock = match_time(session.match(), now);
+
+        TMatchSession again([this] { return now; });
+        again.load_configuration(folder.path());
+        const auto unfinished = again.find_unfinished_journal();
+        ASSERT_TRUE(unfinished.has_value());
+        EXPECT_EQ(unfinished->path, session.journal_path());
+        const TMatchSession::TRestored restored = again.restore_journal(unfinished->path);
+        EXPECT_TRUE(restored.restored);
+        EXPECT_EQ(restored.left_out, "");
+        EXPECT_EQ(session_state(again), session_state(session));
+        EXPECT_FALSE(again.clock_running());
+        EXPECT_LE(again.match().clock_accumulated, clock);  // its last recorded value
+        TRecordCheck record(again.match(), true);           // the rebuilt record is true in itself
+        EXPECT_EQ(record.check(again.match(), again.log(), again.edit_state()).find("shows '"),
+                  std::string::npos);
+        again.end_journal("test");
+        EXPECT_FALSE(again.find_unfinished_journal().has_value());
+    }
+}
+
+TEST_F(Journal, ACleanEndIsNotOfferedAndADeclinedJournalIsKeptUnderAnotherName) {
+    set_up_match(first);
+    first.choose_event_type(0);
+    first.pick_player(1, "1");
+    const fs::path path = first.journal_path();
+    EXPECT_EQ(path.parent_path(), folder.path() / "logs");
+    EXPECT_EQ(path.extension(), ".ftj");
+    EXPECT_EQ(path.filename().string().rfind("Драконы - Совы ", 0), 0u) << path;
+
+    TMatchSession again;
+    again.load_configuration(folder.path());
+    const auto offered = again.find_unfinished_journal();
+    ASSERT_TRUE(offered.has_value());
+    EXPECT_EQ(offered->team1, find_team(first.match(), 1)->name);
+    EXPECT_EQ(offered->last_change.size(), 19u);  // YYYY-MM-DD HH:MM:SS
+    again.decline_journal(offered->path);
+    EXPECT_FALSE(again.find_unfinished_journal().has_value());
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "logs"), {}), 1);
+
+    // A second match of the run ends the first one's journal cleanly and starts its own.
+    TMatchSession run([this] { return now; });
+    run.load_configuration(folder.path());
+    set_up_match(run);
+    const fs::path earlier = run.journal_path();
+    set_up_match(run);
+    EXPECT_NE(run.journal_path(), earlier);
+    const TJournalContents ended = read_journal(read_file(earlier));
+    EXPECT_EQ(ended.records.back()[0], "end");
+    EXPECT_EQ(ended.records.back()[3], "new-match");
+}
+
+TEST_F(Journal, ADamagedJournalRestoresWhatCanBeTrustedAndKeepsTheRest) {
+    set_up_match(first);
+    TSessionDriver secretary(first);
+    for (const int id : {1, 2, 3}) {  // three goals of side 1
+        first.choose_event_type(0);
+        first.pick_player(1, std::to_string(id));
+    }
+    const std::string whole = journal_bytes();
+    const std::size_t third_goal = whole.rfind("insert\t");
+
+    struct TCase {
+        const char* what;
+        std::string bytes;
+        int goals;  // what is rebuilt of side 1's goals
+        bool restored;
+    };
+    const std::string torn = whole.substr(0, whole.size() - 3);
+    std::string garbage = whole;
+    garbage.insert(third_goal, "мусор\n");
+    std::string stranger = whole;  // the last goal credited to a team the league does not have
+    const std::size_t apply = stranger.rfind("apply\t");
+    const std::string foreign = journal_line({"apply", "x", "0", "3", "g 9901"});
+    stranger.replace(apply, stranger.find('\n', apply) + 1 - apply, foreign);
+    std::string newer = whole;
+    newer.replace(0, newer.find('\n') + 1, journal_line({journal_magic, "2"}));
+    newer.insert(third_goal, journal_line({"future", "x", "0"}));
+    const TCase cases[] = {
+        {"torn", torn, 3, true},  // only the last record's line is lost: its cell write
+        {"garbage", garbage, 2, true},
+        {"a player the league no longer has", stranger, 2, true},
+        {"a newer version", newer, 2, true},
+        {"nothing but the version line", journal_line({journal_magic, "1"}), 0, false},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.what);
+        write_journal(item.bytes);
+        TMatchSession again;
+        again.load_configuration(folder.path());
+        const auto result = again.restore_journal(first.journal_path());
+        EXPECT_EQ(result.restored, item.restored);
+        EXPECT_FALSE(result.left_out.empty());
+        EXPECT_EQ(find_team(again.match(), 1)->score, 10 * item.goals);
+        // Nothing is lost: the whole journal as it was stays in a copy beside it.
+        bool copy_kept = false;
+        for (const auto& entry : fs::directory_iterator(folder.path() / "logs")) {
+            copy_kept = copy_kept || read_file(entry.path()) == item.bytes;
+        }
+        EXPECT_TRUE(copy_kept || !result.restored);
+        for (const auto& entry : fs::directory_iterator(folder.path() / "logs")) {
+            if (entry.path() != first.journal_path()) {
+                fs::remove(entry.path());
+            }
+        }
+    }
+}
+
+}  // namespace
