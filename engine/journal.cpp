@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -45,9 +47,38 @@ void append_escaped(std::string& line, std::string_view field) {
     }
 }
 
+// The value of eight lowercase hex digits; nothing for anything else.
+std::optional<uint32_t> hex8_value(std::string_view digits) {
+    if (digits.size() != 8) {
+        return std::nullopt;
+    }
+    uint32_t value = 0;
+    for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    return value;
+}
+
 // The fields of a line's body (the part before its checksum); nothing for a bad escape.
 std::optional<TJournalRecord> split_fields(std::string_view body) {
-    TJournalRecord fields(1);
+    TJournalRecord fields;
+    if (body.find_first_of("\\\r", 0) == std::string_view::npos &&
+        body.find('\0') == std::string_view::npos) {
+        // Nothing escaped (the usual line): the fields are the pieces between the tabs.
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = body.find('\t', start);
+            fields.emplace_back(body.substr(start, tab == std::string_view::npos ? tab : tab - start));
+            if (tab == std::string_view::npos) {
+                return fields;
+            }
+            start = tab + 1;
+        }
+    }
+    fields.emplace_back();
     for (std::size_t at = 0; at < body.size(); ++at) {
         const char c = body[at];
         if (c == '\t') {
@@ -104,6 +135,9 @@ std::string journal_line(const TJournalRecord& fields) {
 
 TJournalContents read_journal(std::string_view bytes) {
     TJournalContents contents;
+    const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    contents.records.reserve(lines);
+    contents.record_ends.reserve(lines);
     std::size_t at = 0;
     int line_number = 0;
     auto stop = [&](const std::string& why) {
@@ -119,7 +153,7 @@ TJournalContents read_journal(std::string_view bytes) {
         const std::string_view line = bytes.substr(at, end - at);
         const std::size_t mark = line.rfind("\t~");
         if (mark == std::string_view::npos || line.size() - mark != 10 ||
-            hex8(fnv1a(line.substr(0, mark))) != line.substr(mark + 2)) {
+            hex8_value(line.substr(mark + 2)) != fnv1a(line.substr(0, mark))) {
             stop("повреждена");
             break;
         }
@@ -224,4 +258,16 @@ void TJournalWriter::close() {
     }
     fd_ = -1;
     pending_.clear();
+}
+
+std::optional<std::string> read_journal_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
 }

@@ -65,6 +65,8 @@ struct TJournalContents {
     std::optional<std::string> problem;    // why the rest was left out (line number and reason)
 };
 TJournalContents read_journal(std::string_view bytes);
+// A journal file's bytes; nothing when it cannot be read.
+std::optional<std::string> read_journal_file(const std::filesystem::path& path);
 
 // Appends records to a journal file and flushes them to disk when asked.
 class TJournalWriter {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
 #include "atomic_file.h"
 #include "command.h"
@@ -336,6 +334,11 @@ bool TMatchSession::referees_confirm_snitch() {
 }
 
 void TMatchSession::effect_done(const std::string& command, int row, bool undo) {
+    // The row counts the command from the moment the counters do, before any question that follows
+    // (the journal says so in the same record).
+    if (row >= 1 && row < log_.row_count()) {
+        log_.set_counted(row, undo ? std::nullopt : std::optional<std::string>(command));
+    }
     journal({undo ? "undo" : "apply", std::to_string(row), command});
 }
 
@@ -496,9 +499,7 @@ std::optional<TMatchSession::TUnfinished> TMatchSession::find_unfinished_journal
             path.filename().string().find(copy_mark) != std::string::npos || !entry.is_regular_file(error)) {
             continue;
         }
-        std::ifstream file(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const TJournalContents contents = read_journal(bytes);
+        const TJournalContents contents = read_journal(read_journal_file(path).value_or(std::string()));
         if (contents.records.empty() || contents.records.front().size() < 7 ||
             contents.records.front()[0] != "begin" || contents.records.back()[0] == "end") {
             continue;  // nothing of a match in it, or its match ended cleanly
@@ -655,8 +656,7 @@ std::optional<std::string> TMatchSession::replay(const TJournalRecord& record, i
 TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::path& path) {
     const TOperation operation(*this);
     TRestored result;
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = read_journal_file(path).value_or(std::string());
     const TJournalContents contents = read_journal(bytes);
     std::vector<std::string> problems;
     if (contents.version > journal_version) {

@@ -46,4 +46,5 @@ echo "RATIO start-up with 255 teams of 100 players / empty window: $(ratio "$lar
 
 "$bin/bench_event" --benchmark_min_time=0.5 2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_save" --benchmark_min_time=0.5
+"$bin/bench_journal" 2>/dev/null | grep -v propagateSizeHints
 "$bin/startup_probe" idle "$build/bin" 10 2>/dev/null

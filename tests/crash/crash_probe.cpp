@@ -63,11 +63,20 @@ std::string digest(const TMatchSession& session) {
     return text;
 }
 
+// With CRASH_DUMP=FILE every state reported is also written out whole, for reading a failure.
+void dump(const TMatchSession& session, const std::string& line) {
+    if (const char* file = std::getenv("CRASH_DUMP")) {
+        std::ofstream(file, std::ios::app) << line << "\n" << session_state(session) << "\n";
+    }
+}
+
 // What the window shows now, and how much of the journal stands behind it.
 std::string shown_line(const TMatchSession& session) {
     std::error_code error;
     const auto length = fs::file_size(session.journal_path(), error);
-    return "shown " + digest(session) + " " + std::to_string(error ? 0 : length);
+    const std::string line = "shown " + digest(session) + " " + std::to_string(error ? 0 : length);
+    dump(session, line);
+    return line;
 }
 
 void say(const std::string& line) {
@@ -269,8 +278,10 @@ int check(const fs::path& folder) {
         }
         form.offer_restore();
         const bool restored = form.session().match().match_teams[1] > 0;
-        say("restored " + (restored ? digest(form.session()) : std::string("none")) + " " +
-            std::to_string(trusted));
+        const std::string line = "restored " + (restored ? digest(form.session()) : std::string("none")) +
+                                 " " + std::to_string(trusted);
+        dump(form.session(), line);
+        say(line);
         QApplication::quit();
     });
     return QApplication::exec();

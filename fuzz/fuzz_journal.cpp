@@ -1,0 +1,72 @@
+// Arbitrary journals restored into a match of the sample league: truncated, damaged, foreign or from
+// another version, a journal never crashes the restore, and the match it leaves can be played on.
+// An input whose first byte is odd is read as it is (the reader's own checks); otherwise each of
+// its lines gets a right checksum first, so that the replay of records is reached too.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "journal.h"
+#include "match_session.h"
+#include "sample_match.h"
+#include "session_driver.h"
+
+namespace {
+
+std::string with_checksums(std::string_view bytes) {
+    std::string fixed;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (const std::size_t mark = line.rfind("\t~"); mark != std::string_view::npos) {
+            line = line.substr(0, mark);
+        }
+        TJournalRecord fields(1);
+        for (const char c : line) {
+            if (c == '\t') {
+                fields.emplace_back();
+            } else {
+                fields.back() += c;
+            }
+        }
+        fixed += journal_line(fields);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        bytes.remove_prefix(end + 1);
+    }
+    return fixed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A folder of this process's own: the restore keeps copies of damaged journals beside them.
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("fieldtally-fuzz-" + std::to_string(::getpid()));
+    static const std::filesystem::path path = folder / "match.ftj";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::string bytes = !input.empty() && (data[0] & 1) ? std::string(input) : with_checksums(input);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    TMatchSession session([] { return 0u; });
+    session.match() = sample_match();
+    TSessionDriver secretary(session);
+    const TMatchSession::TRestored restored = session.restore_journal(path);
+    FUZZ_CHECK(restored.restored || !restored.left_out.empty());
+    FUZZ_CHECK(session.log().row_count() >= 2);
+    // Whatever came back can be played on.
+    for (uint8_t step = 0; step < 24; ++step) {
+        secretary.step(step % 12, static_cast<uint8_t>(step * 37 + size));
+    }
+    FUZZ_CHECK(session.log().row_count() >= 2);
+    session.end_journal("fuzz");
+    std::filesystem::remove_all(folder);
+    return 0;
+}
