@@ -344,6 +344,8 @@ void TMatchSession::effect_done(const std::string& command, int row, bool undo) 
 
 void TMatchSession::run_timeout(int row) {
     ask().run_timeout(row);
+    // What the timeout's dialog left in the row: its length and the secretary's comment.
+    journal({"answer", "timeout", log_.cell(row, log_comment_column)});
 }
 
 void TMatchSession::save_protocol() {
