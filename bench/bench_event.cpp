@@ -99,7 +99,35 @@ void entry_path(benchmark::State& state) {
     }
 }
 
+void keyboard_entry(benchmark::State& state) {
+    auto form = window_with_log(static_cast<int>(state.range(0)));
+    form->show();
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) {
+        state.SkipWithError("the window is not active");
+        return;
+    }
+    auto* types = form->findChild<QListWidget*>(QStringLiteral("lbEvents"));
+    types->setEnabled(true);
+    types->setFocus();
+    const int rows = form->log_model().row_count();
+    for (auto _ : state) {
+        // A goal of number 1 (only the left team has one): G, 1, Enter.
+        QTest::keyClick(types, Qt::Key_G);
+        QTest::keyClick(types, Qt::Key_1);
+        QTest::keyClick(types, Qt::Key_Return);
+        state.PauseTiming();
+        if (form->log_model().row_count() != rows + 1 || form->log_model().cell(rows - 1, 2) != "g 101") {
+            state.SkipWithError("the keys did not record the goal");
+            break;
+        }
+        form->log_model().remove_log_row(rows - 1);
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(apply_event)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(keyboard_entry)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(entry_path)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(hand_edit)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -112,7 +140,8 @@ int main(int argc, char** argv) {
     TRatioReporter reporter(
         {{"apply_event 10000 rows / 10 rows", "apply_event/10000", "apply_event/10", "<= 1.2"},
          {"hand edit 10000 rows / 10 rows", "hand_edit/10000", "hand_edit/10", "<= 1.2"},
-         {"entry through the window 10000 rows / 10 rows", "entry_path/10000", "entry_path/10", "<= 1.2"}});
+         {"entry through the window 10000 rows / 10 rows", "entry_path/10000", "entry_path/10", "<= 1.2"},
+         {"keyboard entry 10000 rows / 10 rows", "keyboard_entry/10000", "keyboard_entry/10", "<= 1.2"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

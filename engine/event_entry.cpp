@@ -11,6 +11,7 @@ const char* const unknown_list_notice =
 const char* const unanswerable_notice =
     "Параметр вида «%s» нельзя указать мышью: проверьте event_types.ini и выберите другое событие";
 const char* const row_changed_notice = "Ввод события прерван: его строка в журнале изменилась";
+const char* const abandoned_notice = "Ввод события прерван";
 
 }  // namespace
 
@@ -96,6 +97,19 @@ bool TEventEntry::settle_pending_edit() {
     return !match_.param_queue.empty() && still_on_its_row();
 }
 
+bool TEventEntry::accepts(const std::string& kind, const TPlayer& player) {
+    const bool on = player.on_field == 1;
+    return kind == "*" || (kind == "?" && on) || (kind == "o" && !on) ||
+           (kind == "h" && on && player.position == 0) || (kind == "b" && on && player.position == 1) ||
+           (kind == "c" && on && player.position == 2) || (kind == "g" && on && player.position == 3);
+}
+
+void TEventEntry::abandon_entry() {
+    if (!match_.param_queue.empty()) {
+        abandon(abandoned_notice);
+    }
+}
+
 void TEventEntry::abandon(const std::string& notice) {
     match_.param_queue.clear();
     host_.clear_choices();
@@ -121,13 +135,7 @@ void TEventEntry::StringGridClick(int side, const std::string& number_cell) {
     if (player == nullptr) {
         return;
     }
-    const std::string& kind = match_.param_queue.front();
-    const bool on = player->on_field == 1;
-    const bool accepted =
-        kind == "*" || (kind == "?" && on) || (kind == "o" && !on) ||
-        (kind == "h" && on && player->position == 0) || (kind == "b" && on && player->position == 1) ||
-        (kind == "c" && on && player->position == 2) || (kind == "g" && on && player->position == 3);
-    if (!accepted) {
+    if (!accepts(match_.param_queue.front(), *player)) {
         return;
     }
     append_value(player->id);

@@ -41,8 +41,13 @@ public:
     // A line of the choice list was chosen (index from 0).
     void lbAuxParamsClick(int line);
 
+    // The entry in progress is given up; its row keeps what it holds, as when another type is chosen.
+    void abandon_entry();
+
     // The prompt of a one-character kind, empty for the ones the entry does not know.
     static std::string prompt_of(const std::string& kind);
+    // Whether a player kind takes this player (on the field, off it, in a position).
+    static bool accepts(const std::string& kind, const TPlayer& player);
 
 private:
     void getparam();

@@ -86,6 +86,7 @@ TMatchSession::TMatchSession(TTickSource tick) : tick_(std::move(tick)) {
     engine_ = std::make_unique<TMatchEngine>(match_, engine_host);
     editor_ = std::make_unique<TLogEditor>(log_, edit_, *engine_, engine_host, edit_host);
     entry_ = std::make_unique<TEventEntry>(match_, log_, *editor_, *engine_, entry_host);
+    keyboard_ = std::make_unique<TKeyboardEntry>(match_, *entry_, entry_host);
     log_.add_observer(static_cast<TLogObserver*>(this));
     log_.set_header({"Время", "Описание события", "Код", "Комментарий"});
     clock_text_ = format_match_time(0);
@@ -142,6 +143,7 @@ TMatchSession::TLoaded TMatchSession::load_configuration(const std::filesystem::
     };
     match_.event_types = read_event_types(required(base_dir / "event_types.ini"));
     match_.event_kinds = read_event_kinds(required(base_dir / "events.ini"));
+    keyboard_->assign_keys();
     match_.match_teams = {-1, -1, -1};
     match_.param_queue.clear();
     unsaved_ = false;
@@ -253,22 +255,31 @@ void TMatchSession::lineup_confirmed() {
 
 void TMatchSession::choose_event_type(int index) {
     const TOperation operation(*this);
+    keyboard_->forget();  // the mouse took over
     entry_->lbEventsClick(index);
 }
 
 void TMatchSession::pick_player(int side, const std::string& number_cell) {
     const TOperation operation(*this);
+    keyboard_->forget();  // the mouse took over
     entry_->StringGridClick(side, number_cell);
 }
 
 void TMatchSession::pick_team(int side) {
     const TOperation operation(*this);
+    keyboard_->forget();  // the mouse took over
     entry_->lbTitleClick(side);
 }
 
 void TMatchSession::pick_choice(int line) {
     const TOperation operation(*this);
+    keyboard_->forget();  // the mouse took over
     entry_->lbAuxParamsClick(line);
+}
+
+bool TMatchSession::press_entry_key(const TEntryKey& key) {
+    const TOperation operation(*this);
+    return keyboard_->press(key);
 }
 
 // ---- editing the log ----

@@ -17,6 +17,7 @@
 #include "event_entry.h"
 #include "event_log.h"
 #include "journal.h"
+#include "keyboard_entry.h"
 #include "log_editor.h"
 #include "match_engine.h"
 #include "model.h"
@@ -153,6 +154,14 @@ public:
     void pick_team(int side);
     void pick_choice(int line);
 
+    // ---- recording events from the keyboard ----
+    // A key pressed outside the log and its editor; true when it was taken for the entry.
+    bool press_entry_key(const TEntryKey& key);
+    // The key of each event type (lower case), in the order of the types.
+    const std::vector<std::string>& event_type_keys() const { return keyboard_->keys(); }
+    // The event type the last key taken chose (-1 for none), for the list to show it chosen.
+    int type_chosen_by_key() const { return keyboard_->chosen_type(); }
+
     // ---- editing the log (the grid's notifications) ----
     void cell_loaded(int column, int row, const std::string& text, bool opening);
     // The editor's text is written into the cell, then the editing hears of it.
@@ -271,6 +280,7 @@ private:
     std::unique_ptr<TMatchEngine> engine_;
     std::unique_ptr<TLogEditor> editor_;
     std::unique_ptr<TEventEntry> entry_;
+    std::unique_ptr<TKeyboardEntry> keyboard_;
     TMatchQuestions* questions_ = nullptr;
     TLogView* view_ = nullptr;
     std::vector<TSessionListener*> listeners_;

@@ -100,6 +100,7 @@ std::vector<TEvent> read_event_types(const TIniFile& ini) {
         const std::string code = ini.read_string(section, "code", "");
         type.code = code.empty() ? std::string(" ") : utf8_prefix(code, 1);
         type.params = split_command(ini.read_string(section, "params", "*"));
+        type.key = utf8_prefix(ini.read_string(section, "key", ""), 1);
     }
     return types;
 }

@@ -37,6 +37,7 @@ struct TEvent {
     std::string name;
     std::string code;                 // exactly one character (UTF-8)
     std::vector<std::string> params;  // parameter kinds in entry order
+    std::string key;                  // the key chosen for it in the configuration (optional "key")
 };
 
 struct TEventKind {

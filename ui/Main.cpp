@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "EventLogModel.h"
+#include "EventTypeDelegate.h"
 #include "StartTeamsUnit.h"
 #include "TeamSelectUnit.h"
 #include "Teams.h"
@@ -44,6 +45,21 @@ const char* const warning_title = "Предупреждение";
 const char* const skipped_intro = "Некоторые записи файлов команд не загружены:";
 const char* const skipped_more = "…и ещё %1 (полный список — в подробностях).";
 constexpr int skipped_shown = 20;
+const char* const keys_title = "Клавиши";
+const char* const keys_intro =
+    "Событие можно записать с клавиатуры, когда курсор не в журнале (F6 — перейти между списком "
+    "событий и журналом).\n\nКлавиша события начинает его запись:";
+const char* const keys_rest =
+    "\n\nДальше:\n"
+    "    цифры — номер игрока или номер варианта из списка;\n"
+    "    Enter — записать то, что показано в строке состояния;\n"
+    "    ← / → — левая или правая команда; после номера — игрок с этим номером в ней;\n"
+    "    Backspace — стереть цифру, а если цифр нет — прервать ввод события.\n\n"
+    "Журнал: F2 или Enter — изменить ячейку, Enter — записать изменение, Esc — вернуть прежний "
+    "текст, Delete — удалить событие.\n"
+    "Часы матча: Esc останавливает идущие часы.\n"
+    "Меню: Ctrl+N — новый матч, Ctrl+S — сохранить протокол, Ctrl+T — списки команд, Ctrl+X — "
+    "выход, F1 — эта справка.";
 const char* const restore_question = "Восстановить незавершённый матч «%1» — «%2» (последнее изменение: %3)?";
 const char* const restore_partial_message = "Матч восстановлен не полностью: %1.\nЖурнал матча сохранён: %2";
 const char* const restore_failed_message = "Матч восстановить не удалось: %1.\nЖурнал матча сохранён: %2";
@@ -82,10 +98,15 @@ TMainForm::TMainForm(std::filesystem::path base_dir, QWidget* parent)
     build_menu();
     apply_fixed_size();
     FormCreate();
+    // The entry keys, wherever the focus is: a filter of its own on the application, so that this
+    // window's filter on its controls sees every event once.
+    entry_keys_ = new TEntryKeyFilter(*this);
+    QApplication::instance()->installEventFilter(entry_keys_);
 }
 
 TMainForm::~TMainForm() {
     destroying_ = true;  // the controls going now tell the window nothing more
+    delete entry_keys_;
     session_->remove_listener(this);
     session_->set_questions(nullptr);
     session_->set_log_view(nullptr);
@@ -172,6 +193,48 @@ void TMainForm::FormResize() {
     const int height = client_->height() + stb->height();
     Panel1->move(width - Panel1->width(), height - Panel1->height() - stb->height());
     Panel2->move(width - Panel2->width(), Panel2->y());
+}
+
+bool TMainForm::TEntryKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    return event->type() == QEvent::KeyPress && !form_.destroying_ &&
+           form_.entry_key(watched, static_cast<QKeyEvent*>(event));
+}
+
+bool TMainForm::entry_key(QObject* watched, const QKeyEvent* event) {
+    QWidget* focus = QApplication::focusWidget();
+    // Each key once, where it arrives first; never in a dialog, the log or its editor.
+    if (watched != (focus != nullptr ? static_cast<QObject*>(focus) : this) || !isActiveWindow() ||
+        QApplication::activeModalWidget() != nullptr || !lbEvents->isEnabled() ||
+        (focus != nullptr && (focus == lbAllEvents || lbAllEvents->isAncestorOf(focus)))) {
+        return false;
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;  // the menu's shortcuts
+    }
+    TEntryKey key;
+    const int code = event->key();
+    if (code >= Qt::Key_0 && code <= Qt::Key_9) {
+        key.kind = TEntryKey::digit;
+        key.value = code - Qt::Key_0;
+    } else if (code == Qt::Key_Return || code == Qt::Key_Enter) {
+        key.kind = TEntryKey::enter;
+    } else if (code == Qt::Key_Backspace) {
+        key.kind = TEntryKey::backspace;
+    } else if (code == Qt::Key_Left || code == Qt::Key_Right) {
+        key.kind = code == Qt::Key_Left ? TEntryKey::left : TEntryKey::right;
+    } else if (event->text().size() == 1 && event->text().at(0).isPrint() && !event->isAutoRepeat()) {
+        key.text = to_std_string(event->text());
+    } else {
+        return false;
+    }
+    if (!session_->press_entry_key(key)) {
+        return false;
+    }
+    if (const int type = session_->type_chosen_by_key(); type >= 0) {
+        const QSignalBlocker quiet(lbEvents);  // shown chosen, not chosen again
+        lbEvents->setCurrentRow(type);
+    }
+    return true;
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -355,10 +418,26 @@ void TMainForm::N3Click() {
         lineups.exec();
     }
     session_->lineup_confirmed();
+    lbEvents->setFocus();  // the entry keys work from here on
 }
 
 void TMainForm::N8Click() {
     saving_.save();
+}
+
+void TMainForm::N12Click() {
+    QString text = QString::fromUtf8(keys_intro);
+    const std::vector<TEvent>& types = session_->match().event_types;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const QString key = TEventTypeDelegate::key_label(session_->event_type_keys()[i]);
+        if (!key.isEmpty()) {
+            text += QStringLiteral("\n    %1 — %2").arg(key, to_qstring(types[i].name));
+        }
+    }
+    text += QString::fromUtf8(keys_rest);
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(keys_title), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("KeysHelp"));
+    box.exec();
 }
 
 void TMainForm::N10Click() {

@@ -100,6 +100,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A key for the keyboard entry: taken when no dialog is open and neither the log nor its
+    // editor has the focus.
+    bool entry_key(QObject* watched, const QKeyEvent* event);
 
 protected slots:
     virtual void N2Click();  // team browser
@@ -107,6 +110,7 @@ protected slots:
     virtual void N8Click();  // save the protocol
     void N5Click();
     void N10Click();
+    void N12Click();  // the keys
 
 private:
     // What the session says has changed, redrawn.
@@ -135,7 +139,20 @@ private:
     void show_choices(const TChoices& choices);
     void show_clock_button();
 
+    // Hands the application's key presses to entry_key().
+    class TEntryKeyFilter : public QObject {
+    public:
+        explicit TEntryKeyFilter(TMainForm& form) : form_(form) {}
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        TMainForm& form_;
+    };
+
     std::unique_ptr<TMatchSession> session_;
+    TEntryKeyFilter* entry_keys_ = nullptr;
     std::filesystem::path base_dir_;
     std::vector<TLoadIssue> skipped_at_load_;
     bool end_requested_ = false;
@@ -188,4 +205,5 @@ private:
     QAction* N11 = nullptr;
     QMenu* N9 = nullptr;
     QAction* N10 = nullptr;
+    QAction* N12 = nullptr;
 };

@@ -1,5 +1,6 @@
 // Building the main window's controls and menu at their places, and its fixed size.
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include "EventLogModel.h"
+#include "EventTypeDelegate.h"
 #include "Main.h"
 #include "PlayerGridDelegate.h"
 #include "qt_text.h"
@@ -154,6 +156,14 @@ void TMainForm::build_controls() {
     lbEvents->setFont(face(sans_faces, 16));
     lbEvents->setUniformItemSizes(true);
     lbEvents->setEnabled(false);
+    lbEvents->setItemDelegate(new TEventTypeDelegate(
+        [this](int row) {
+            const auto& keys = session_->event_type_keys();
+            return row >= 0 && static_cast<std::size_t>(row) < keys.size()
+                       ? keys[static_cast<std::size_t>(row)]
+                       : std::string();
+        },
+        lbEvents));
 
     Label3 = make_label(client_, "Label3", "Допольнительные параметры", {632, 368, 233, 14});
 
@@ -242,6 +252,22 @@ void TMainForm::build_menu() {
     N9->setObjectName(QStringLiteral("N9"));
     N10 = add_action(N9, "N10", "Лицензионное соглашение", QKeySequence());
     connect(N10, &QAction::triggered, this, &TMainForm::N10Click);
+    N12 = add_action(N9, "N12", "Клавиши", QKeySequence(Qt::Key_F1));
+    connect(N12, &QAction::triggered, this, &TMainForm::N12Click);
+    // F6 moves between the event list (where the entry keys work) and the log.
+    auto* switch_pane = new QAction(this);
+    switch_pane->setObjectName(QStringLiteral("SwitchPane"));
+    switch_pane->setShortcut(QKeySequence(Qt::Key_F6));
+    switch_pane->setShortcutContext(Qt::WindowShortcut);
+    addAction(switch_pane);
+    connect(switch_pane, &QAction::triggered, this, [this] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && (focus == lbAllEvents || lbAllEvents->isAncestorOf(focus))) {
+            lbEvents->setFocus(Qt::ShortcutFocusReason);
+        } else if (lbAllEvents->isEnabled()) {
+            lbAllEvents->setFocus(Qt::ShortcutFocusReason);
+        }
+    });
 }
 
 void TMainForm::apply_fixed_size() {

@@ -135,6 +135,7 @@ void TMainForm::session_changed(const TSessionChange& change) {
         // A match set up or restored: the entry and the log are open from now on.
         lbEvents->setEnabled(true);
         lbAllEvents->setEnabled(true);
+        lbEvents->viewport()->update();  // the keys beside the types
     }
     if (change.settings) {
         const TSessionSettings& settings = session_->settings();

@@ -22,6 +22,7 @@ TTeamSelectForm::TTeamSelectForm(QWidget* owner, TMatch& match) : QDialog(owner)
     ComboBox2->setGeometry(224, 24, 169, 21);
     Button1 = named(new QPushButton(QString::fromUtf8(choose_caption), this), "Button1");
     Button1->setGeometry(152, 56, 97, 33);
+    Button1->setDefault(true);  // Enter in either list chooses
     connect(Button1, &QPushButton::clicked, this, &TTeamSelectForm::Button1Click);
 
     // Team 0 is a file without an id: it is never offered for a match.

@@ -84,10 +84,12 @@ protected:
             }
             config.write("teams/" + std::to_string(id) + ".ini", utf8_to_cp1251(text));
         }
-        config.write("event_types.ini", utf8_to_cp1251("[event1]\nname=Гол\ncode=g\nparams=?\n"
-                                                       "[event2]\nname=Фол\ncode=f\nparams=*\n"
-                                                       "[event3]\nname=Таймаут\ncode=t\nparams=t\n"
-                                                       "[event4]\nname=Снитч\ncode=s\nparams=c\n"));
+        config.write("event_types.ini",
+                     utf8_to_cp1251("[event1]\nname=Гол\ncode=g\nparams=?\n"
+                                    "[event2]\nname=Фол\ncode=f\nparams=*\n"
+                                    "[event3]\nname=Таймаут\ncode=t\nparams=t\n"
+                                    "[event4]\nname=Снитч\ncode=s\nparams=c\n"
+                                    "[event5]\nname=Карточка\ncode=g\nkey=k\nparams=* reason\n"));
         config.write("events.ini", "[reason]\nkind1=Push\n");
         session.set_questions(&script);
         session.set_log_view(&script);
@@ -130,7 +132,7 @@ protected:
 
 TEST_F(Session, LoadsTheConfigurationAndNamesWhatIsMissing) {
     EXPECT_TRUE(loaded.missing.empty());
-    EXPECT_EQ(session.match().event_types.size(), 4u);
+    EXPECT_EQ(session.match().event_types.size(), 5u);
     EXPECT_EQ(session.match().teams_table.size(), 6u);
     EXPECT_EQ(session.log().row_count(), 2);
     EXPECT_EQ(cell(0, 2), "Код");
@@ -309,6 +311,93 @@ TEST_F(Session, SavingWritesTheProtocolAndClearsTheChanges) {
     const TMatchSession::TSaved failed = session.save_protocol(config.path() / "missing" / "match.fty");
     ASSERT_TRUE(failed.error.has_value());
     EXPECT_TRUE(session.has_unsaved_changes());
+}
+
+// ---- the keyboard ----
+
+TEST(EventTypeKeys, TheConfiguredKeyThenTheCodeThenAFreeLetter) {
+    auto type = [](std::string code, std::string key) {
+        return TEvent{0, "x", std::move(code), {}, std::move(key)};
+    };
+    const std::vector<TEvent> types = {type("g", ""),  type("f", "G"), type("g", ""), type("7", ""),
+                                       type("s", "ж"), type("a", "5"), type("r", "f")};
+    // "G" is taken first as configured, so the goal falls back to a free letter after the codes have
+    // been given out ("a" to the own goal, whose configured "5" is a digit: digits are for numbers).
+    EXPECT_EQ(event_type_keys(types), (std::vector<std::string>{"b", "g", "c", "d", "ж", "a", "f"}));
+    EXPECT_EQ(other_layout("G"), "п");
+    EXPECT_EQ(other_layout("П"), "g");
+    EXPECT_EQ(other_layout("1"), "");
+}
+
+// What keys do in a match of teams 3 and 5 (numbers 1-4 on the field: a chaser, a beater, a
+// seeker, a keeper; number 5 on the bench): each line a sequence, what the log's last event row
+// then holds, and the prompt.
+TEST_F(Session, KeysEnterEventsAndRefuseWhatDoesNotFit) {
+    set_up_match();
+    struct TCase {
+        const char* keys;  // letters as typed, digits, '<' and '>' for the arrows, '\n' Enter, '~' Backspace
+        const char* code;  // the code cell of the row the keys wrote
+        const char* prompt;
+    };
+    const TCase cases[] = {
+        {"g1", "g", "1: ← P301 (T3) · → P501 (T5)"},
+        {"g1<", "g 301", ""},
+        {"g1\n", "g", "№ 1 есть в обеих командах: ← или →"},
+        {"g5", "g", "Игрока № 5 здесь выбрать нельзя"},  // on the bench
+        {"g5\n", "g", "Игрока № 5 здесь выбрать нельзя"},
+        {"g9>", "g", "У команды T5 нет игрока с этим номером, которого можно выбрать здесь"},
+        {"f5>", "f 505", ""},  // any player, the bench too
+        {"s3>", "s 503", ""},
+        {"s1>", "s", "У команды T5 нет игрока с этим номером, которого можно выбрать здесь"},  // no seeker
+        {"t>", "t 5", ""},
+        {"t\n", "t", "← T3 · → T5"},
+        {"k2<1", "g 302", "Enter — Push"},  // the card's key "k" (its code is "g" too)
+        {"k2<1\n", "g 302 1", ""},
+        {"k2<2\n", "g 302 2", ""},  // the free choice after the listed one
+        {"k2<3\n", "g 302", "Варианта № 3 нет"},
+        {"g12~", "g", "1: ← P301 (T3) · → P501 (T5)"},
+        {"g1~", "g", "Выберите игрока в поле"},
+        {"g~", "g", "Ввод события прерван"},  // abandoned: the row keeps what it holds
+        {"п1>", "g 501", ""},                 // the same key in the other layout
+    };
+    script.referees = std::deque<bool>(10, true);
+    session.settings().offer_save_after_snitch = false;
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.keys);
+        for (const char* at = item.keys; *at != '\0';) {
+            TEntryKey key;
+            const unsigned char c = static_cast<unsigned char>(*at);
+            if (c >= '0' && c <= '9') {
+                key.kind = TEntryKey::digit;
+                key.value = c - '0';
+            } else if (c == '<' || c == '>') {
+                key.kind = c == '<' ? TEntryKey::left : TEntryKey::right;
+            } else if (c == '\n') {
+                key.kind = TEntryKey::enter;
+            } else if (c == '~') {
+                key.kind = TEntryKey::backspace;
+            } else {
+                const std::size_t length = c < 0x80 ? 1 : 2;  // Latin or Cyrillic
+                key.text = std::string(at, length);
+                at += length - 1;
+            }
+            EXPECT_TRUE(session.press_entry_key(key));
+            ++at;
+        }
+        const int row = session.log().row_count() - 2;
+        EXPECT_EQ(cell(row, 2), item.code);
+        EXPECT_EQ(listener.changes.back().prompt.value_or("<none>"), item.prompt);
+        session.press_entry_key(TEntryKey{TEntryKey::backspace, {}, 0});  // leave nothing in progress
+        session.press_entry_key(TEntryKey{TEntryKey::backspace, {}, 0});
+        session.press_entry_key(TEntryKey{TEntryKey::backspace, {}, 0});
+    }
+    // Keys that mean nothing now are left to the focused control.
+    EXPECT_FALSE(session.press_entry_key(TEntryKey{TEntryKey::character, "z", 0}));
+    EXPECT_FALSE(session.press_entry_key(TEntryKey{TEntryKey::digit, {}, 7}));
+    EXPECT_FALSE(session.press_entry_key(TEntryKey{TEntryKey::enter, {}, 0}));
+    EXPECT_EQ(player(301).goals, 1);
+    EXPECT_EQ(player(501).goals, 1);
+    EXPECT_EQ(player(505).fouls, 1);
 }
 
 }  // namespace

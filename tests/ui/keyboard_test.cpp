@@ -1,0 +1,204 @@
+// The whole match of the end-to-end test again, from the keyboard alone: set up with Tab, arrows,
+// Space and Enter, every event with its keys, the log corrected with F6, arrows, F2 and Delete, the
+// dialogs answered with keys; the protocol comes out byte for byte the same.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTest>
+
+#include "EventLogModel.h"
+#include "Main.h"
+#include "TimeoutUnit.h"
+#include "encoding.h"
+#include "modal.h"
+#include "window_fixture.h"
+
+namespace {
+
+using TStep = TModalScript::TStep;
+
+// Keys to whatever has the keyboard's focus, as a person types them: letters and digits as text,
+// the rest as named keys.
+void keys(const QString& sequence) {
+    for (const QChar ch : sequence) {
+        QWidget* focus = QApplication::focusWidget();
+        if (ch == '<' || ch == '>') {
+            QTest::keyClick(focus, ch == '<' ? Qt::Key_Left : Qt::Key_Right);
+        } else if (ch == '\n') {
+            QTest::keyClick(focus, Qt::Key_Return);
+        } else {
+            QTest::sendKeyEvent(QTest::KeyAction::Click, focus,
+                                ch.isDigit() ? Qt::Key(Qt::Key_0 + ch.digitValue()) : Qt::Key_unknown,
+                                QString(ch), Qt::NoModifier);
+        }
+    }
+}
+
+void key(Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), code, modifiers);
+}
+
+// A message box answered with the letter of its button, as a person does without the mouse.
+TStep answer(Qt::Key letter) {
+    return [letter](QWidget* modal, TModalScript& script) {
+        script.seen << static_cast<QMessageBox*>(modal)->text();
+        QTest::keyClick(modal, letter);
+    };
+}
+
+class Keyboard : public testing::Test {
+protected:
+    void SetUp() override {
+        config.write("teams/three.ini", team_file(3, "Третьи", "Тр", 10));
+        config.write("teams/five.ini", team_file(5, "Пятые", "Пт", 10));
+        write_match_config(config);
+        fs::create_directories(config.path() / "logs");
+        form = std::make_unique<TMainForm>(config.path());
+        form->set_tick_source([this] { return now; });
+        form->set_report_opener([](const QString&) { return true; });
+        show_and_activate(*form);
+    }
+    void back_to_window() {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    TConfigFolder config;
+    std::unique_ptr<TMainForm> form;
+    uint32_t now = 1000;
+};
+
+TEST_F(Keyboard, TheWholeMatchFromTheKeyboardGivesTheSameProtocol) {
+    // The set-up: teams chosen with the arrows and Tab, positions with the arrows and Enter, the
+    // line-ups with the arrows and Space, Enter to confirm.
+    auto select = [](QWidget*, TModalScript&) {
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);  // Третьи
+        key(Qt::Key_Tab);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);  // Пятые
+        key(Qt::Key_Return);
+    };
+    auto position = [](int row) {
+        return [row](QWidget*, TModalScript&) {
+            for (int down = 0; down <= row; ++down) {
+                key(Qt::Key_Down);
+            }
+            key(Qt::Key_Return);
+        };
+    };
+    auto lineups = [](QWidget*, TModalScript&) {
+        for (int side = 0; side < 2; ++side) {
+            for (int row = 0; row < 7; ++row) {  // the list starts on its first line
+                key(Qt::Key_Space);
+                key(Qt::Key_Down);
+            }
+            key(Qt::Key_Tab);
+        }
+        key(Qt::Key_Return);
+    };
+    {
+        TModalScript setup({select, position(1), position(0), lineups});
+        key(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(setup.answered(), 4);
+    }
+    back_to_window();
+    ASSERT_EQ(form->match().match_teams[1], 3);
+    ASSERT_EQ(form->match().match_teams[2], 5);
+    EXPECT_EQ(find_player(form->match(), 309)->position, 3);  // as the end-to-end test chose
+    EXPECT_EQ(find_player(form->match(), 509)->position, 1);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "lbEvents");
+
+    keys("g1<");     // a goal of 301: three keystrokes
+    keys("f4>1\n");  // a foul of 504, its reason the first line
+    keys("r5<");     // a technical foul of 305
+    keys("c3<8<");   // 303 off, 308 on
+    keys("a2>");     // an own goal of 502
+    EXPECT_EQ(control<QListWidget>(*form, "lbEvents")->currentRow(), 4);  // the type shown chosen
+    {
+        TModalScript timeout({[this](QWidget*, TModalScript&) {
+            now += 45300;
+            static_cast<TTimeoutForm*>(QApplication::activeModalWidget())->Timer1Timer();
+            for (const QChar ch : QStringLiteral("травма")) {
+                QTest::sendKeyEvent(QTest::KeyAction::Click, QApplication::focusWidget(), Qt::Key_unknown,
+                                    QString(ch), Qt::NoModifier);
+            }
+            key(Qt::Key_Return);
+        }});
+        keys("t<");
+    }
+    back_to_window();
+    form->Timer1Timer();
+
+    // The log: F6 leads there; a command typed into its empty last row, a correction, a deletion.
+    key(Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "lbAllEvents");
+    key(Qt::Key_Down);  // the trailing row
+    key(Qt::Key_Home);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);  // its code
+    keys("g 506\n");
+    key(Qt::Key_Home, Qt::ControlModifier);  // the first row
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_F2);
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys("g 302\n");
+    {
+        TModalScript question({answer(Qt::Key_Y)});
+        key(Qt::Key_Home, Qt::ControlModifier);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);  // the technical foul was a mistake
+        key(Qt::Key_Delete);
+        EXPECT_EQ(question.seen, QStringList{"Вы действительно хотите удалить это событие?"});
+    }
+    back_to_window();
+    key(Qt::Key_F6);
+    {
+        TModalScript referees({answer(Qt::Key_N)});
+        keys("s6>");
+    }
+    back_to_window();
+    const fs::path protocol = config.path() / "logs" / "final.fty";
+    {
+        TModalScript finish({answer(Qt::Key_Y), [&](QWidget*, TModalScript&) {
+                                 key(Qt::Key_A, Qt::ControlModifier);
+                                 keys(QString::fromStdString(protocol.string()));
+                                 key(Qt::Key_Return);
+                             }});
+        keys("s6<");
+        EXPECT_EQ(finish.answered(), 2);
+    }
+
+    std::string expected = read_file(fs::path(FIELDTALLY_SOURCE_DIR) / "tests/ui/data/end_to_end.txt");
+    std::string crlf;
+    for (const char c : expected) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_EQ(cp1251_to_utf8(read_file(protocol)), cp1251_to_utf8(utf8_to_cp1251(crlf)));
+    if (!form->last_report().isEmpty()) {
+        fs::remove_all(fs::path(form->last_report().toStdString()).parent_path());
+    }
+}
+
+TEST_F(Keyboard, TheKeysStandBesideTheTypesAndInTheHelp) {
+    TModalScript help({[](QWidget* modal, TModalScript& script) {
+        script.seen << modal->objectName() << static_cast<QMessageBox*>(modal)->text();
+        static_cast<QMessageBox*>(modal)->accept();
+    }});
+    key(Qt::Key_F1);
+    ASSERT_EQ(help.seen.size(), 2);
+    EXPECT_EQ(help.seen[0], "KeysHelp");
+    EXPECT_TRUE(help.seen[1].contains("G / П — Гол")) << help.seen[1].toStdString();
+    EXPECT_TRUE(help.seen[1].contains("Backspace")) << help.seen[1].toStdString();
+    EXPECT_EQ(form->session().event_type_keys(),
+              (std::vector<std::string>{"g", "f", "r", "c", "a", "t", "s"}));
+}
+
+}  // namespace
