@@ -13,6 +13,7 @@
 
 #include "EventLogModel.h"
 #include "Main.h"
+#include "ScoreboardUnit.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -126,7 +127,41 @@ void keyboard_entry(benchmark::State& state) {
     }
 }
 
+// An event entered and shown (the windows repainted), with the audience's scoreboard open (1) or
+// not (0).
+void entry_with_scoreboard(benchmark::State& state) {
+    auto form = window_with_log(10);
+    form->show();
+    std::unique_ptr<TScoreboardForm> board;
+    if (state.range(0) == 1) {
+        board = std::make_unique<TScoreboardForm>(form->session());
+        board->show();
+    }
+    form->activateWindow();  // the secretary works at the desk either way
+    if (!QTest::qWaitForWindowActive(form.get())) {
+        state.SkipWithError("the window is not active");
+        return;
+    }
+    QApplication::processEvents();
+    auto* types = form->findChild<QListWidget*>(QStringLiteral("lbEvents"));
+    types->setEnabled(true);
+    auto* grid = form->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+    const QPoint goal = types->visualItemRect(types->item(0)).center();
+    const QPoint scorer = grid->visualItemRect(grid->item(0, 0)).center();
+    const int rows = form->log_model().row_count();
+    for (auto _ : state) {
+        QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, goal);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, scorer);
+        QApplication::processEvents();
+        state.PauseTiming();
+        form->log_model().remove_log_row(rows - 1);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(apply_event)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(entry_with_scoreboard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(keyboard_entry)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(entry_path)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(hand_edit)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -141,7 +176,9 @@ int main(int argc, char** argv) {
         {{"apply_event 10000 rows / 10 rows", "apply_event/10000", "apply_event/10", "<= 1.2"},
          {"hand edit 10000 rows / 10 rows", "hand_edit/10000", "hand_edit/10", "<= 1.2"},
          {"entry through the window 10000 rows / 10 rows", "entry_path/10000", "entry_path/10", "<= 1.2"},
-         {"keyboard entry 10000 rows / 10 rows", "keyboard_entry/10000", "keyboard_entry/10", "<= 1.2"}});
+         {"keyboard entry 10000 rows / 10 rows", "keyboard_entry/10000", "keyboard_entry/10", "<= 1.2"},
+         {"an event shown with the scoreboard open / closed", "entry_with_scoreboard/1",
+          "entry_with_scoreboard/0", "<= 1.2"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

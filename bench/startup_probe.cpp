@@ -11,6 +11,12 @@
 #include <cstring>
 
 #include "Main.h"
+#include "ScoreboardUnit.h"
+#include "live_files.h"
+
+#include <unistd.h>
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -25,7 +31,7 @@ double cpu_seconds() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: startup_probe empty | fieldtally DIR | idle DIR SECONDS\n");
+        std::fprintf(stderr, "usage: startup_probe empty | fieldtally DIR | idle DIR SECONDS [scoreboard]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -44,14 +50,30 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (mode == "idle" && argc >= 4) {
+        // With "scoreboard": the audience's board open and the live files written as well.
+        const bool audience = argc >= 5 && std::strcmp(argv[4], "scoreboard") == 0;
+        std::unique_ptr<TScoreboardForm> board;
+        std::unique_ptr<TLiveFiles> live;
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("fieldtally-live-" + std::to_string(::getpid()));
+        if (audience) {
+            std::filesystem::create_directories(folder);
+            board = std::make_unique<TScoreboardForm>(form.session());
+            board->show();
+            live = std::make_unique<TLiveFiles>(form.session(), folder);
+        }
         form.btControlTimeClick();
         const double cpu_before = cpu_seconds();
         QElapsedTimer wall;
         wall.start();
         QTest::qWait(std::atoi(argv[3]) * 1000);
         const double cpu = cpu_seconds() - cpu_before;
-        std::printf("RATIO idle CPU per wall-clock second: %.2f%% of a core (goal <= 1%%)\n",
-                    100.0 * cpu / (wall.elapsed() / 1000.0));
+        std::printf("RATIO idle CPU per wall-clock second%s: %.2f%% of a core (goal <= %s)\n",
+                    audience ? " with the scoreboard and the live files" : "",
+                    100.0 * cpu / (wall.elapsed() / 1000.0), audience ? "2%" : "1%");
+        live.reset();
+        board.reset();
+        std::filesystem::remove_all(folder);
     }
     return 0;
 }

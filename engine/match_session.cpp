@@ -153,7 +153,14 @@ TMatchSession::TLoaded TMatchSession::load_configuration(const std::filesystem::
 // ---- the match clock ----
 
 const std::string& TMatchSession::read_clock() {
-    clock_text_ = format_match_time(match_time(match_, tick_()));
+    std::string text = format_match_time(match_time(match_, tick_()));
+    if (text != clock_text_) {
+        clock_text_ = std::move(text);
+        const std::vector<TSessionListener*> listeners = listeners_;
+        for (TSessionListener* listener : listeners) {
+            listener->clock_shown(clock_text_);
+        }
+    }
     return clock_text_;
 }
 
@@ -376,16 +383,19 @@ void TMatchSession::process_pending_messages() {
 
 void TMatchSession::rows_inserted(int first, int) {
     unsaved_ = true;
+    change_.log = true;
     journal({"insert", std::to_string(first)});
 }
 
 void TMatchSession::rows_removed(int first, int) {
     unsaved_ = true;
+    change_.log = true;
     journal({"remove", std::to_string(first)});
 }
 
 void TMatchSession::cell_changed(int row, int column) {
     unsaved_ = true;
+    change_.log = true;
     journal({"cell", std::to_string(row), std::to_string(column), log_.cell(row, column)});
 }
 

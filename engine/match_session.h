@@ -71,16 +71,18 @@ struct TChoices {
 
 // What one operation changed, apart from the log's rows and cells (told as they change).
 struct TSessionChange {
-    bool counters = false;                       // scores, the players' counters, who is on the field
-    bool teams = false;                          // a match was set up (or restored): the teams' names
-    bool clock = false;                          // the match clock started, stopped or was reset
-    bool settings = false;                       // the settings changed (a restored match brings its own)
+    bool counters = false;  // scores, the players' counters, who is on the field
+    bool teams = false;     // a match was set up (or restored): the teams' names
+    bool clock = false;     // the match clock started, stopped or was reset
+    bool settings = false;  // the settings changed (a restored match brings its own)
+    bool log = false;       // rows of the log came, went or were written (told as they changed too)
     std::optional<std::string> prompt;           // panel 0: a prompt, a hint or a notice; "" empties it
     std::optional<TChoices> choices;             // the choice list
     std::optional<std::string> rejection;        // panel 1: why a command counts for nothing
     std::optional<std::string> journal_problem;  // the journal stopped being written: why
     bool any() const {
-        return counters || teams || clock || settings || prompt || choices || rejection || journal_problem;
+        return counters || teams || clock || settings || log || prompt || choices || rejection ||
+               journal_problem;
     }
 };
 
@@ -88,6 +90,8 @@ struct TSessionChange {
 class TSessionListener : public TLogObserver {
 public:
     virtual void session_changed(const TSessionChange& /*change*/) {}
+    // The match clock reads differently now (told at most as often as the window reads it).
+    virtual void clock_shown(const std::string& /*text*/) {}
 };
 
 class TMatchSession : private TMatchHost, private TEntryHost, private TLogEditHost, private TLogObserver {

@@ -143,3 +143,34 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
     }
     return std::nullopt;
 }
+
+std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string pattern = (folder / ".fieldtally-XXXXXX").string();
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return system_reason(errno);
+    }
+    ::fchmod(fd, new_file_mode());
+    for (std::size_t written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            ::unlink(temporary.data());
+            return system_reason(code);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 || ::rename(temporary.data(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.data());
+        return system_reason(code);
+    }
+    return std::nullopt;
+}

@@ -13,3 +13,8 @@
 // Returns the system's reason on failure; the target is then exactly as it was and no
 // temporary file is left behind.
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Replaces a small file that others read while it changes: the bytes go to a temporary file
+// beside it, which is then renamed over it, so a reader sees the old bytes or the new, never a
+// part. Nothing is flushed to disk (the content is live, not a record). The reason on failure.
+std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes);

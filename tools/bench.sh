@@ -48,3 +48,4 @@ echo "RATIO start-up with 255 teams of 100 players / empty window: $(ratio "$lar
 "$bin/bench_save" --benchmark_min_time=0.5
 "$bin/bench_journal" 2>/dev/null | grep -v propagateSizeHints
 "$bin/startup_probe" idle "$build/bin" 10 2>/dev/null
+"$bin/startup_probe" idle "$build/bin" 10 scoreboard 2>/dev/null

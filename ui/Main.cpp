@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -10,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -60,6 +63,10 @@ const char* const keys_rest =
     "Часы матча: Esc останавливает идущие часы.\n"
     "Меню: Ctrl+N — новый матч, Ctrl+S — сохранить протокол, Ctrl+T — списки команд, Ctrl+X — "
     "выход, F1 — эта справка.";
+const char* const live_folder_key = "live_folder";
+const char* const live_folder_caption = "Папка для файлов трансляции";
+const char* const live_stop_question = "Прекратить запись файлов для трансляции в папку %1?";
+const char* const live_failed_message = "Файлы для трансляции записать не удалось: %1";
 const char* const restore_question = "Восстановить незавершённый матч «%1» — «%2» (последнее изменение: %3)?";
 const char* const restore_partial_message = "Матч восстановлен не полностью: %1.\nЖурнал матча сохранён: %2";
 const char* const restore_failed_message = "Матч восстановить не удалось: %1.\nЖурнал матча сохранён: %2";
@@ -102,6 +109,13 @@ TMainForm::TMainForm(std::filesystem::path base_dir, QWidget* parent)
     // window's filter on its controls sees every event once.
     entry_keys_ = new TEntryKeyFilter(*this);
     QApplication::instance()->installEventFilter(entry_keys_);
+    // The folder for streaming software named in an earlier run is written again.
+    const QString live = QSettings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"))
+                             .value(QString::fromLatin1(live_folder_key))
+                             .toString();
+    if (!live.isEmpty() && QFileInfo(live).isDir()) {
+        live_files_ = std::make_unique<TLiveFiles>(*session_, live.toStdString());
+    }
 }
 
 TMainForm::~TMainForm() {
@@ -438,6 +452,51 @@ void TMainForm::N12Click() {
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(keys_title), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("KeysHelp"));
     box.exec();
+}
+
+void TMainForm::N13Click() {
+    if (!scoreboard_) {
+        scoreboard_ = std::make_unique<TScoreboardForm>(*session_);
+    }
+    scoreboard_->show();
+    scoreboard_->raise();
+}
+
+bool TMainForm::start_live_files(const QString& folder) {
+    live_files_ = std::make_unique<TLiveFiles>(*session_, folder.toStdString());
+    if (const auto problem = live_files_->problem()) {
+        live_files_.reset();
+        QMessageBox::warning(this, QString::fromUtf8(caption_text),
+                             QString::fromUtf8(live_failed_message).arg(to_qstring(*problem)));
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::N14Click() {
+    QSettings settings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"));
+    if (live_files_) {
+        const QString folder = to_qstring(live_files_->folder().string());
+        if (QMessageBox::question(this, QString::fromUtf8(confirm_title),
+                                  QString::fromUtf8(live_stop_question).arg(folder),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
+            live_files_.reset();
+            settings.remove(QString::fromLatin1(live_folder_key));
+        }
+        return;
+    }
+    QFileDialog dialog(this, QString::fromUtf8(live_folder_caption));
+    dialog.setObjectName(QStringLiteral("LiveFolderDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString folder = dialog.selectedFiles().constFirst();
+    if (start_live_files(folder)) {
+        settings.setValue(QString::fromLatin1(live_folder_key), folder);
+    }
 }
 
 void TMainForm::N10Click() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ProtocolSaveUnit.h"
+#include "ScoreboardUnit.h"
+#include "live_files.h"
 #include "match_session.h"
 
 class QAction;
@@ -71,6 +73,9 @@ public:
     void refresh_score_labels();
 
     TMatchEngine& engine() { return session_->engine(); }
+    // The scoreboard for the audience, when it has been opened; the live files, while they are written.
+    TScoreboardForm* scoreboard() { return scoreboard_.get(); }
+    TLiveFiles* live_files() { return live_files_.get(); }
     TEventEntry& entry() { return session_->entry(); }
     TLogEditor& log_editor() { return session_->log_editor(); }
 
@@ -111,6 +116,8 @@ protected slots:
     void N5Click();
     void N10Click();
     void N12Click();  // the keys
+    void N13Click();  // the scoreboard for the audience
+    void N14Click();  // the folder of live files for streaming software
 
 private:
     // What the session says has changed, redrawn.
@@ -138,6 +145,8 @@ private:
     void set_title(QLabel* title, const TTeam& team);
     void show_choices(const TChoices& choices);
     void show_clock_button();
+    // Starts writing the live files into `folder`; false (and said why) when it cannot be written.
+    bool start_live_files(const QString& folder);
 
     // Hands the application's key presses to entry_key().
     class TEntryKeyFilter : public QObject {
@@ -153,6 +162,8 @@ private:
 
     std::unique_ptr<TMatchSession> session_;
     TEntryKeyFilter* entry_keys_ = nullptr;
+    std::unique_ptr<TScoreboardForm> scoreboard_;  // opened from the menu, kept until the end
+    std::unique_ptr<TLiveFiles> live_files_;       // while a folder for streaming is named
     std::filesystem::path base_dir_;
     std::vector<TLoadIssue> skipped_at_load_;
     bool end_requested_ = false;
@@ -206,4 +217,6 @@ private:
     QMenu* N9 = nullptr;
     QAction* N10 = nullptr;
     QAction* N12 = nullptr;
+    QAction* N13 = nullptr;
+    QAction* N14 = nullptr;
 };

@@ -225,6 +225,8 @@ void TMainForm::build_menu() {
     N2 = add_action(N1, "N2", "Просмотреть списки команд", QKeySequence(Qt::CTRL | Qt::Key_T));
     N3 = add_action(N1, "N3", "Начать новый матч", QKeySequence(Qt::CTRL | Qt::Key_N));
     N8 = add_action(N1, "N8", "Сохранить протокол текущего матча", QKeySequence(Qt::CTRL | Qt::Key_S));
+    N13 = add_action(N1, "N13", "Табло для зрителей", QKeySequence(Qt::CTRL | Qt::Key_B));
+    connect(N13, &QAction::triggered, this, &TMainForm::N13Click);
     N4 = N1->addSeparator();
     N4->setObjectName(QStringLiteral("N4"));
     N5 = add_action(N1, "N5", "Выход", QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -238,6 +240,9 @@ void TMainForm::build_menu() {
     N7 = add_setting(N6, "N7", "Подтверждение для удаления события", true);
     N71 = add_setting(N6, "N71", "Предупреждать, когда на поле не 7 человек", false);
     N11 = add_setting(N6, "N11", "Предлагать сохранить протокол сразу после пойманного снитча", true);
+    N14 = N6->addAction(QString::fromUtf8("Папка для трансляции…"));
+    N14->setObjectName(QStringLiteral("N14"));
+    connect(N14, &QAction::triggered, this, &TMainForm::N14Click);
     // The check marks are the settings the session works with (and its journal records).
     auto follow = [this](QAction* item, TMatchSession::TSetting setting) {
         session_->set_setting(setting, item->isChecked());

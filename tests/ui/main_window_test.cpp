@@ -124,6 +124,7 @@ TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
         {"N2", "Просмотреть списки команд", QKeySequence(QStringLiteral("Ctrl+T"))},
         {"N3", "Начать новый матч", QKeySequence(QStringLiteral("Ctrl+N"))},
         {"N8", "Сохранить протокол текущего матча", QKeySequence(QStringLiteral("Ctrl+S"))},
+        {"N13", "Табло для зрителей", QKeySequence(QStringLiteral("Ctrl+B"))},
         {"N5", "Выход", QKeySequence(QStringLiteral("Ctrl+X"))},
         {"N7", "Подтверждение для удаления события", {}},
         {"N71", "Предупреждать, когда на поле не 7 человек", {}},
@@ -145,7 +146,7 @@ TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
     for (QAction* action : control<QMenu>(form, "N1")->actions()) {
         first_menu << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
     }
-    EXPECT_EQ(first_menu, (QStringList{"N2", "N3", "N8", "-", "N5"}));
+    EXPECT_EQ(first_menu, (QStringList{"N2", "N3", "N8", "N13", "-", "N5"}));  // the scoreboard added
 
     // Every start: deletes confirmed, no line-up warning, save offered after the snitch.
     EXPECT_TRUE(form.confirm_deletes());

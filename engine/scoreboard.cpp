@@ -1,0 +1,85 @@
+#include "scoreboard.h"
+
+#include <cstdio>
+
+#include "integer.h"
+#include "match_session.h"
+#include "text.h"
+
+namespace {
+
+void json_string(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void json_side(std::string& out, const TScoreboard::TSide& side) {
+    out += "{\"name\":";
+    json_string(out, side.name);
+    out += ",\"short\":";
+    json_string(out, side.shortname);
+    out += ",\"score\":" + std::to_string(side.score) + "}";
+}
+
+}  // namespace
+
+TScoreboard scoreboard_of(const TMatchSession& session) {
+    const TMatch& match = session.match();
+    TScoreboard board;
+    for (int side = 1; side <= 2; ++side) {
+        if (const TTeam* team = find_team(match, team_of_side(match, side))) {
+            TScoreboard::TSide& shown = side == 1 ? board.left : board.right;
+            shown = {team->name, team->shortname, team->score};
+        }
+    }
+    board.clock = session.clock_text();
+    board.running = session.clock_running();
+    // The catch and the last event are what the log's rows count, the latest of each.
+    const TEventLog& log = session.log();
+    for (int row = 1; row < log.row_count(); ++row) {
+        const std::optional<std::string>& counted = log.counted(row);
+        if (!counted) {
+            continue;
+        }
+        board.last_event = log.cell(row, log_description_column);
+        const std::vector<std::string> tokens = split_command(*counted);
+        if (tokens.size() >= 2 && tokens[0] == "s") {
+            const auto id = parse_integer(tokens[1]);
+            const TPlayer* catcher = id ? find_player(match, *id) : nullptr;
+            const TTeam* team = id ? find_team(match, *id / 100) : nullptr;
+            if (catcher != nullptr && team != nullptr) {
+                board.snitch = display_name(*catcher) + " (" + team->shortname + ")";
+            }
+        }
+    }
+    return board;
+}
+
+std::string scoreboard_json(const TScoreboard& board) {
+    std::string out = "{\"team1\":";
+    json_side(out, board.left);
+    out += ",\"team2\":";
+    json_side(out, board.right);
+    out += ",\"clock\":";
+    json_string(out, board.clock);
+    out += std::string(",\"running\":") + (board.running ? "true" : "false");
+    out += ",\"snitch\":";
+    json_string(out, board.snitch);
+    out += ",\"last_event\":";
+    json_string(out, board.last_event);
+    out += "}\n";
+    return out;
+}

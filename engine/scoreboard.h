@@ -1,0 +1,30 @@
+// What the audience sees: the teams, their scores, the match clock, who caught the snitch and the
+// last event. One function makes it from the match session, so that the scoreboard window and the
+// live files for streaming software show the same thing.
+#pragma once
+
+#include <string>
+
+class TMatchSession;
+
+struct TScoreboard {
+    struct TSide {
+        std::string name;       // the team's full name; empty before a match is set up
+        std::string shortname;  // its short name
+        int score = 0;
+        bool operator==(const TSide&) const = default;
+    };
+    TSide left, right;       // side 1 and side 2
+    std::string clock;       // the match clock as the desk shows it (mm:ss:t)
+    bool running = false;    // the match clock runs
+    std::string snitch;      // who caught the snitch, "Имя (Команда)"; empty until it is caught
+    std::string last_event;  // the description of the last event that counts
+    bool operator==(const TScoreboard&) const = default;
+};
+
+TScoreboard scoreboard_of(const TMatchSession& session);
+
+// All of it as one JSON object (UTF-8):
+// {"team1":{"name":"…","short":"…","score":10},"team2":{…},"clock":"12:34:5","running":true,
+//  "snitch":"…","last_event":"…"}
+std::string scoreboard_json(const TScoreboard& board);

@@ -1,0 +1,158 @@
+// The scoreboard for the audience and the live files for streaming software follow a whole match:
+// after every step they show exactly what the desk shows, and a reader polling the files never
+// sees a part of one.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+#include "Main.h"
+#include "ScoreboardUnit.h"
+#include "modal.h"
+#include "window_fixture.h"
+
+namespace {
+
+class Scoreboard : public TMatchWindow {
+protected:
+    void TearDown() override {
+        if (form->live_files() != nullptr) {
+            TModalScript stop({TModalScript::press(QMessageBox::Yes)});
+            control<QAction>(*form, "N14")->trigger();  // the setting is remembered: leave none behind
+        }
+    }
+    void open_scoreboard() {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+        ASSERT_NE(form->scoreboard(), nullptr);
+    }
+    void name_live_folder() {
+        fs::create_directories(live);
+        TModalScript choose({[this](QWidget* modal, TModalScript& script) {
+            script.seen << modal->objectName();
+            auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+            name->setText(QString::fromStdString(live.string()));
+            QTest::keyClick(name, Qt::Key_Return);
+        }});
+        control<QAction>(*form, "N14")->trigger();
+        ASSERT_EQ(choose.seen, QStringList{"LiveFolderDialog"});
+        ASSERT_NE(form->live_files(), nullptr);
+    }
+    // The scoreboard shows the desk's scores, clock and teams; the files hold what it shows.
+    void expect_same(const char* step) {
+        SCOPED_TRACE(step);
+        form->Timer1Timer();  // the clock read as the desk's timer does
+        TScoreboardForm* board = form->scoreboard();
+        EXPECT_EQ(control<QLabel>(*board, "Score1")->text(), control<QLabel>(*form, "lbScore1")->text());
+        EXPECT_EQ(control<QLabel>(*board, "Score2")->text(), control<QLabel>(*form, "lbScore2")->text());
+        EXPECT_EQ(control<QLabel>(*board, "Clock")->text(), control<QLabel>(*form, "GameTimeLabel")->text());
+        EXPECT_TRUE(
+            control<QLabel>(*form, "lbTitle1")->text().startsWith(control<QLabel>(*board, "Team1")->text()));
+        const TScoreboard& shown = board->shown();
+        EXPECT_EQ(read_file(live / "team1_score.txt"), std::to_string(shown.left.score));
+        EXPECT_EQ(read_file(live / "team2_score.txt"), std::to_string(shown.right.score));
+        EXPECT_EQ(read_file(live / "team1_name.txt"), shown.left.name);
+        EXPECT_EQ(read_file(live / "clock.txt"), shown.clock);
+        EXPECT_EQ(read_file(live / "snitch.txt"), shown.snitch);
+        EXPECT_EQ(read_file(live / "last_event.txt"), shown.last_event);
+        EXPECT_EQ(read_file(live / "scoreboard.json"), scoreboard_json(shown));
+    }
+
+    fs::path live = config.path() / "live";
+};
+
+TEST_F(Scoreboard, TheBoardAndTheLiveFilesFollowAWholeMatch) {
+    open_scoreboard();
+    name_live_folder();
+    // A reader polling the files as streaming software does: every read a whole value.
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> partial{0};
+    std::thread reader([&] {
+        while (!done) {
+            const std::string score = read_file(live / "team1_score.txt");
+            const std::string json = read_file(live / "scoreboard.json");
+            const bool whole_score =
+                !score.empty() && score.find_first_not_of("-0123456789") == std::string::npos;
+            const bool whole_json =
+                json.size() > 2 && json.front() == '{' && json.substr(json.size() - 2) == "}\n";
+            partial += whole_score && whole_json ? 0 : 1;
+            ++reads;
+        }
+    });
+    expect_same("opened");
+    click_type(0);
+    click_player(301);
+    expect_same("a goal");
+    click_type(4);
+    click_player(502);
+    expect_same("an own goal");
+    go_to_cell(1, 2);
+    retype_current_cell("g 302");
+    QTest::keyClick(open_editor(), Qt::Key_Return);
+    expect_same("a correction");
+    {
+        TModalScript question({TModalScript::press(QMessageBox::Yes)});
+        go_to_cell(2, 0);
+        QTest::keyClick(log_view(), Qt::Key_Delete);
+    }
+    expect_same("a deletion");
+    now += 61234;
+    expect_same("the clock running");
+    QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
+    expect_same("the clock stopped");
+    EXPECT_FALSE(form->scoreboard()->shown().running);
+    {
+        TModalScript referees({TModalScript::press(QMessageBox::Yes), [](QWidget* modal, TModalScript&) {
+                                   static_cast<QDialog*>(modal)->reject();
+                               }});
+        click_type(6);
+        click_player(306);
+    }
+    expect_same("the snitch caught");
+    EXPECT_EQ(form->scoreboard()->shown().snitch, "P306 (Тр)");
+    EXPECT_EQ(control<QLabel>(*form->scoreboard(), "Snitch")->text(), "Снитч поймал: P306 (Тр)");
+    // A new match of other teams.
+    run_new_match(*form, {select_teams(3, 2), line_ups({0}, {0})});
+    expect_same("a new match");
+    EXPECT_EQ(form->scoreboard()->shown().left.name, "Пятые");
+    done = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 10);
+    EXPECT_EQ(partial.load(), 0);
+
+    // Closing it changes nothing; opened again it shows the same.
+    const std::string before = read_file(live / "scoreboard.json");
+    form->scoreboard()->close();
+    EXPECT_EQ(read_file(live / "scoreboard.json"), before);
+    open_scoreboard();
+    expect_same("reopened");
+}
+
+TEST_F(Scoreboard, ItTakesNoKeyButFullScreen) {
+    open_scoreboard();
+    TScoreboardForm* board = form->scoreboard();
+    board->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(board));
+    QTest::keyClicks(board, "g1");  // the entry's keys do nothing here
+    QTest::keyClick(board, Qt::Key_Return);
+    QTest::keyClick(board, Qt::Key_Delete);
+    EXPECT_EQ(log_rows(), 2);
+    QTest::keyClick(board, Qt::Key_F11);
+    EXPECT_TRUE(board->windowState() & Qt::WindowFullScreen);
+    QTest::keyClick(board, Qt::Key_Escape);
+    EXPECT_FALSE(board->windowState() & Qt::WindowFullScreen);
+    // The type grows with the window.
+    board->resize(400, 225);
+    const int small = control<QLabel>(*board, "Score1")->font().pixelSize();
+    board->resize(1600, 900);
+    EXPECT_GT(control<QLabel>(*board, "Score1")->font().pixelSize(), 3 * small);
+}
+
+}  // namespace

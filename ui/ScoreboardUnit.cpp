@@ -1,0 +1,116 @@
+#include "ScoreboardUnit.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include "qt_text.h"
+#include "ui_common.h"
+
+namespace {
+const char* const caption_text = "Табло";
+const char* const snitch_text = "Снитч поймал: %1";
+const QColor ground(12, 12, 16);
+const QColor bright(255, 255, 255);
+const QColor score_colour(255, 214, 0);
+const QColor stopped_colour(120, 160, 255);
+
+// Digits that keep their width, so that a changing number never shifts.
+const QStringList digit_faces = {"DejaVu Sans Mono", "Liberation Mono", "Monospace"};
+}  // namespace
+
+TScoreboardForm::TScoreboardForm(TMatchSession& session) : QWidget(nullptr), session_(session) {
+    setObjectName(QStringLiteral("Scoreboard"));
+    setWindowTitle(QString::fromUtf8(caption_text));
+    setAutoFillBackground(true);
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, ground);
+    dark.setColor(QPalette::WindowText, bright);
+    setPalette(dark);
+    resize(800, 450);
+
+    auto label = [this](const char* name, Qt::Alignment alignment) {
+        auto* made = named(new QLabel(this), name);
+        made->setAlignment(alignment);
+        return made;
+    };
+    Team1 = label("Team1", Qt::AlignCenter);
+    Team2 = label("Team2", Qt::AlignCenter);
+    Score1 = label("Score1", Qt::AlignCenter);
+    Score2 = label("Score2", Qt::AlignCenter);
+    Clock = label("Clock", Qt::AlignCenter);
+    Snitch = label("Snitch", Qt::AlignCenter);
+    for (QLabel* name : {Team1, Team2, Snitch}) {
+        name->setWordWrap(true);
+    }
+    for (QLabel* score : {Score1, Score2}) {
+        QPalette gold = score->palette();
+        gold.setColor(QPalette::WindowText, score_colour);
+        score->setPalette(gold);
+    }
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Team1, 0, 0);
+    grid->addWidget(Team2, 0, 2);
+    grid->addWidget(Score1, 1, 0);
+    grid->addWidget(Clock, 1, 1);
+    grid->addWidget(Score2, 1, 2);
+    grid->addWidget(Snitch, 2, 0, 1, 3);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 3);
+    grid->setRowStretch(0, 2);
+    grid->setRowStretch(1, 4);
+    grid->setRowStretch(2, 1);
+
+    session_.add_listener(this);
+    show_board();
+    fit_fonts();
+}
+
+TScoreboardForm::~TScoreboardForm() {
+    session_.remove_listener(this);
+}
+
+void TScoreboardForm::show_board() {
+    const TScoreboard board = scoreboard_of(session_);
+    if (board == shown_ && !Clock->text().isEmpty()) {
+        return;  // nothing to redraw
+    }
+    shown_ = board;
+    Team1->setText(to_qstring(board.left.name));
+    Team2->setText(to_qstring(board.right.name));
+    Score1->setText(QString::number(board.left.score));
+    Score2->setText(QString::number(board.right.score));
+    Clock->setText(to_qstring(board.clock));
+    QPalette clock_palette = Clock->palette();
+    clock_palette.setColor(QPalette::WindowText, board.running ? bright : stopped_colour);
+    Clock->setPalette(clock_palette);
+    Snitch->setText(board.snitch.empty() ? QString()
+                                         : QString::fromUtf8(snitch_text).arg(to_qstring(board.snitch)));
+}
+
+void TScoreboardForm::fit_fonts() {
+    // Everything grows with the window: from a corner of a desk to a projector across the pitch.
+    const int unit = std::max(6, std::min(height() / 2, width() / 4) / 6);
+    Team1->setFont(face(sans_faces, std::max(10, unit), true));
+    Team2->setFont(Team1->font());
+    Score1->setFont(face(digit_faces, std::max(16, unit * 4), true));
+    Score2->setFont(Score1->font());
+    Clock->setFont(face(digit_faces, std::max(12, unit * 2), true));
+    Snitch->setFont(face(sans_faces, std::max(9, unit * 3 / 4), false));
+}
+
+void TScoreboardForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit_fonts();
+}
+
+void TScoreboardForm::keyPressEvent(QKeyEvent* event) {
+    // The only keys it takes: full screen on and off.
+    if (event->key() == Qt::Key_F11 || (event->key() == Qt::Key_Escape && isFullScreen())) {
+        setWindowState(windowState() ^ Qt::WindowFullScreen);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
