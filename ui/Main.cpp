@@ -196,6 +196,9 @@ bool TMainForm::FormClose() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (FormClose()) {
         session_->end_journal("exit");  // the match ended cleanly: nothing to restore next time
+        if (scoreboard_) {
+            scoreboard_->close();  // the program ends with its desk, the audience's window too
+        }
         event->accept();
     } else {
         event->ignore();

@@ -135,6 +135,14 @@ TEST_F(Scoreboard, TheBoardAndTheLiveFilesFollowAWholeMatch) {
     expect_same("reopened");
 }
 
+TEST_F(Scoreboard, LeavingTheProgramClosesItToo) {
+    open_scoreboard();
+    ASSERT_TRUE(form->scoreboard()->isVisible());
+    TModalScript exit({TModalScript::press(QMessageBox::Yes)});
+    form->close();
+    EXPECT_FALSE(form->scoreboard()->isVisible());  // nothing left open to keep the program running
+}
+
 TEST_F(Scoreboard, ItTakesNoKeyButFullScreen) {
     open_scoreboard();
     TScoreboardForm* board = form->scoreboard();
