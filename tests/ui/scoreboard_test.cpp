@@ -135,6 +135,22 @@ TEST_F(Scoreboard, TheBoardAndTheLiveFilesFollowAWholeMatch) {
     expect_same("reopened");
 }
 
+TEST_F(Scoreboard, TheLiveFolderIsRememberedBetweenRuns) {
+    name_live_folder();
+    {
+        TMainForm next(config.path());
+        ASSERT_NE(next.live_files(), nullptr);
+        EXPECT_EQ(next.live_files()->folder(), live);
+    }
+    TModalScript stop({TModalScript::press(QMessageBox::Yes)});
+    control<QAction>(*form, "N14")->trigger();
+    EXPECT_EQ(stop.seen.value(0), QString("Прекратить запись файлов для трансляции в папку %1?")
+                                      .arg(QString::fromStdString(live.string())));
+    EXPECT_EQ(form->live_files(), nullptr);
+    TMainForm after(config.path());
+    EXPECT_EQ(after.live_files(), nullptr);
+}
+
 TEST_F(Scoreboard, LeavingTheProgramClosesItToo) {
     open_scoreboard();
     ASSERT_TRUE(form->scoreboard()->isVisible());
