@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,5 +32,8 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     install_russian_translation(app);
-    return run_fieldtally(app, QCoreApplication::applicationDirPath().toStdString());
+    // "fieldtally [protocol.fty]": a protocol to reopen (the toolkit has taken its own options out).
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString protocol = arguments.size() > 1 ? arguments.at(1) : QString();
+    return run_fieldtally(app, QCoreApplication::applicationDirPath().toStdString(), protocol);
 }

@@ -12,11 +12,6 @@
 
 namespace {
 
-const char* const position_question_1 = "Игрок ";
-const char* const position_question_2 = " из команды ";
-const char* const position_question_3 = " имеет ";
-const char* const position_question_4 = " амплуа. На какой позиции он(а) играет в этом матче?";
-
 const char* const declined_mark = " (не восстановлен)";
 const char* const copy_mark = " (до восстановления)";
 const char* const newer_version_text = "журнал записан более новой версией программы";
@@ -202,6 +197,7 @@ bool TMatchSession::teams_chosen() {
     change_.teams = true;
     change_.counters = true;  // the score board shows the new teams' scores
     unsaved_ = true;
+    opened_protocol_.clear();  // a new match is saved under a name of its own
     return true;
 }
 
@@ -228,10 +224,8 @@ void TMatchSession::choose_positions() {
                 player->position = static_cast<uint8_t>(single_role);
                 continue;
             }
-            const std::string question = position_question_1 + display_name(*player) + position_question_2 +
-                                         "\"" + team->name + "\"" + position_question_3 +
-                                         std::to_string(names.size()) + position_question_4;
-            const TValue answer = ask().choose_position(question, names);
+            const TValue answer =
+                ask().choose_position(position_question(*player, *team, names.size()), names);
             match_.last_choice = answer.text;
             const auto found = std::find(role_names.begin(), role_names.end(), answer.text);
             player->position =
@@ -315,6 +309,49 @@ bool TMatchSession::key_down(TLogKey key) {
 void TMatchSession::settle_pending_edit() {
     const TOperation operation(*this);
     editor_->settle_pending_edit();
+}
+
+// ---- a protocol read back ----
+
+std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
+                                                      const std::filesystem::path& path) {
+    const TOperation operation(*this);
+    if (journal_.is_open()) {
+        journal({"end", "open-protocol"});
+        commit_journal();
+        journal_.close();
+    }
+    // An empty log and nothing pending, then the match of the file.
+    editor_->settle_pending_edit();
+    entry_->abandon_entry();
+    edit_ = TLogEditState{};
+    keyboard_->forget();
+    while (log_.row_count() > 2) {
+        log_.remove_log_row(log_.row_count() - 2);
+    }
+    for (int column = 0; column < log_columns; ++column) {
+        log_.set_cell(1, column, {});
+    }
+    log_.set_counted(1, std::nullopt);
+    const std::vector<std::string> problems = rebuild_from_protocol(
+        match_, log_, *engine_, protocol,
+        [this](const TPlayer& player, const TTeam& team, const std::vector<std::string>& roles) {
+            const TValue answer = ask().choose_position(position_question(player, team, roles.size()), roles);
+            match_.last_choice = answer.text;
+            return answer;
+        });
+    match_.clock_accumulated = 0;
+    match_.clock_running = false;
+    match_.clock_start_tick = tick_();
+    clock_text_ = format_match_time(0);
+    opened_protocol_ = path;
+    change_.teams = true;
+    change_.counters = true;
+    change_.clock = true;
+    change_.log = true;
+    start_journal();
+    unsaved_ = false;
+    return problems;
 }
 
 // ---- the protocol ----

@@ -21,6 +21,7 @@
 #include "log_editor.h"
 #include "match_engine.h"
 #include "model.h"
+#include "protocol_rebuild.h"
 #include "tick.h"
 
 // The menu's settings.
@@ -205,6 +206,15 @@ public:
     // The secretary did not want it: the journal is kept under another name, never offered again.
     void decline_journal(const std::filesystem::path& path);
 
+    // ---- a protocol read back ----
+    // Replaces the match by the one a protocol holds (read with read_protocol): teams, positions
+    // (asked where no row shows a player's role), line-up, every row as saved, the counters from the
+    // rows' commands in order; the clock at zero, stopped. Returns what could not be rebuilt, row by
+    // row. A save then proposes the file it came from.
+    std::vector<std::string> open_protocol(const TProtocol& protocol, const std::filesystem::path& path);
+    // The protocol file the match was opened from; empty for a match set up here.
+    const std::filesystem::path& opened_protocol() const { return opened_protocol_; }
+
     // ---- the protocol ----
     struct TSaved {
         std::optional<std::string> error;  // the system's reason when the file could not be written
@@ -292,5 +302,6 @@ private:
     int depth_ = 0;
     bool unsaved_ = false;
     TJournalWriter journal_;
+    std::filesystem::path opened_protocol_;
     std::array<int32_t, 3> teams_before_{-1, -1, -1};  // the match in progress while teams are chosen
 };

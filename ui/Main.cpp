@@ -61,8 +61,8 @@ const char* const keys_rest =
     "Журнал: F2 или Enter — изменить ячейку, Enter — записать изменение, Esc — вернуть прежний "
     "текст, Delete — удалить событие.\n"
     "Часы матча: Esc останавливает идущие часы.\n"
-    "Меню: Ctrl+N — новый матч, Ctrl+S — сохранить протокол, Ctrl+T — списки команд, Ctrl+X — "
-    "выход, F1 — эта справка.";
+    "Меню: Ctrl+N — новый матч, Ctrl+O — открыть протокол, Ctrl+S — сохранить протокол, Ctrl+T — списки "
+    "команд, Ctrl+B — табло для зрителей, Ctrl+X — выход, F1 — эта справка.";
 const char* const live_folder_key = "live_folder";
 const char* const live_folder_caption = "Папка для файлов трансляции";
 const char* const live_stop_question = "Прекратить запись файлов для трансляции в папку %1?";
@@ -92,7 +92,8 @@ TMainForm::TMainForm(std::filesystem::path base_dir, QWidget* parent)
     : QMainWindow(parent),
       session_(std::make_unique<TMatchSession>()),
       base_dir_(std::move(base_dir)),
-      saving_(*this, *session_) {
+      saving_(*this, *session_),
+      opening_(*this, *session_, saving_) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromUtf8(caption_text));
     setFont(form_font());
@@ -440,6 +441,11 @@ void TMainForm::N3Click() {
 
 void TMainForm::N8Click() {
     saving_.save();
+}
+
+void TMainForm::N15Click() {
+    opening_.open();
+    lbEvents->setFocus();  // the entry keys work on the opened match too
 }
 
 void TMainForm::N12Click() {

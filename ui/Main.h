@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ProtocolOpenUnit.h"
 #include "ProtocolSaveUnit.h"
 #include "ScoreboardUnit.h"
 #include "live_files.h"
@@ -93,6 +94,9 @@ public:
         saving_.set_report_opener(std::move(opener));
     }
     QString last_report() const { return saving_.last_report(); }
+    // A protocol file opened in the place of the match in progress (the command line's); the
+    // secretary is asked first when that match has unsaved changes.
+    bool open_protocol_file(const QString& path) { return opening_.open_file(path, true); }
 
     // The match clock: the timer's tick, start/stop as a toggle, reset after a question.
     void Timer1Timer();
@@ -110,9 +114,10 @@ protected:
     bool entry_key(QObject* watched, const QKeyEvent* event);
 
 protected slots:
-    virtual void N2Click();  // team browser
-    virtual void N3Click();  // new match
-    virtual void N8Click();  // save the protocol
+    virtual void N2Click();   // team browser
+    virtual void N3Click();   // new match
+    virtual void N8Click();   // save the protocol
+    virtual void N15Click();  // open a protocol
     void N5Click();
     void N10Click();
     void N12Click();  // the keys
@@ -172,6 +177,7 @@ private:
     bool shown_running_ = false;  // the clock as its button and label show it
     TTickSource tick_ = steady_tick;
     TProtocolSave saving_;
+    TProtocolOpen opening_;
     TEventLogModel* log_model_ = nullptr;
     bool writing_from_editor_ = false;  // the typed text goes into the model: no reload
     bool events_key_down_ = false;      // a key is moving the event type list
@@ -219,4 +225,5 @@ private:
     QAction* N12 = nullptr;
     QAction* N13 = nullptr;
     QAction* N14 = nullptr;
+    QAction* N15 = nullptr;
 };

@@ -224,6 +224,8 @@ void TMainForm::build_menu() {
     N1->setObjectName(QStringLiteral("N1"));
     N2 = add_action(N1, "N2", "Просмотреть списки команд", QKeySequence(Qt::CTRL | Qt::Key_T));
     N3 = add_action(N1, "N3", "Начать новый матч", QKeySequence(Qt::CTRL | Qt::Key_N));
+    N15 = add_action(N1, "N15", "Открыть протокол...", QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(N15, &QAction::triggered, this, &TMainForm::N15Click);
     N8 = add_action(N1, "N8", "Сохранить протокол текущего матча", QKeySequence(Qt::CTRL | Qt::Key_S));
     N13 = add_action(N1, "N13", "Табло для зрителей", QKeySequence(Qt::CTRL | Qt::Key_B));
     connect(N13, &QAction::triggered, this, &TMainForm::N13Click);

@@ -15,8 +15,6 @@
 
 namespace {
 const char* const caption_text = "Fieldtally";
-const char* const protocol_filter = "Файлы протокола Fieldtally (*.fty)";
-const char* const all_files_filter = "Все файлы (*)";
 const char* const save_failed_message = "Не удалось сохранить протокол в файл %1:\n%2";
 const char* const replaced_message =
     "Символов, которых нет в кодировке Windows-1251, в протоколе: %1. Они записаны знаком «?».";
@@ -61,7 +59,13 @@ void TProtocolSave::save() {
     SaveDialog1.setDefaultSuffix(QStringLiteral("fty"));
     SaveDialog1.setNameFilters({QString::fromUtf8(protocol_filter), QString::fromUtf8(all_files_filter)});
     SaveDialog1.setDirectory(folder);
-    SaveDialog1.selectFile(QDir(folder).filePath(to_qstring(proposed)));
+    // A protocol opened from a file is proposed back into that file.
+    const std::filesystem::path& opened = session_.opened_protocol();
+    SaveDialog1.selectFile(opened.empty() ? QDir(folder).filePath(to_qstring(proposed))
+                                          : to_qstring(opened.string()));
+    if (!opened.empty()) {
+        SaveDialog1.setDirectory(to_qstring(opened.parent_path().string()));
+    }
     SaveDialog1.setSizeGripEnabled(true);
     if (SaveDialog1.exec() != QDialog::Accepted || SaveDialog1.selectedFiles().isEmpty()) {
         return;

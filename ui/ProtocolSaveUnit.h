@@ -9,6 +9,10 @@
 class QWidget;
 class TMatchSession;
 
+// The file dialogs' filters for protocols.
+inline constexpr const char* protocol_filter = "Файлы протокола Fieldtally (*.fty)";
+inline constexpr const char* all_files_filter = "Все файлы (*)";
+
 class TProtocolSave {
 public:
     TProtocolSave(QWidget& owner, TMatchSession& session) : owner_(owner), session_(session) {}

@@ -10,6 +10,8 @@
 #include "encoding.h"
 #include "match_session.h"
 #include "protocol.h"
+#include "protocol_reader.h"
+#include "session_state.h"
 #include "test_files.h"
 
 namespace {
@@ -311,6 +313,99 @@ TEST_F(Session, SavingWritesTheProtocolAndClearsTheChanges) {
     const TMatchSession::TSaved failed = session.save_protocol(config.path() / "missing" / "match.fty");
     ASSERT_TRUE(failed.error.has_value());
     EXPECT_TRUE(session.has_unsaved_changes());
+}
+
+// ---- a protocol read back ----
+
+TEST_F(Session, AProtocolOpenedBackIsTheMatchThatWasSaved) {
+    set_up_match();
+    session.toggle_clock();
+    goal(301);
+    goal(504);
+    session.choose_event_type(1);  // a foul on a player on the bench
+    session.pick_player(2, "5");
+    session.choose_event_type(2);  // a timeout, its dialog answered
+    session.pick_team(1);
+    session.cell_loaded(3, session.log().trailing_row(), "", true);  // a comment typed ahead
+    session.cell_edited(3, session.log().trailing_row(), "заранее", false);
+    session.choose_event_type(3);
+    session.pick_player(1, "3");
+    ASSERT_EQ(score(3), 60);
+    const auto path = config.path() / "match.fty";
+    ASSERT_EQ(session.save_protocol(path).error, std::nullopt);
+    const std::string bytes = read_file(path);
+
+    TScript again_script;
+    TMatchSession again;
+    again.set_questions(&again_script);
+    again.set_log_view(&again_script);
+    again.load_configuration(config.path());
+    const TProtocolRead read = read_protocol(bytes, again.match());
+    ASSERT_TRUE(read.protocol) << read.problem;
+    EXPECT_TRUE(again.open_protocol(*read.protocol, path).empty());
+    // Only a player with several roles whom no row shows is asked about (P505's foul row shows his
+    // position); the catch and the timeout ask nothing.
+    EXPECT_EQ(
+        again_script.asked,
+        (std::vector<std::string>{
+            "Игрок P305 из команды \"Третьи\" имеет 2 амплуа. На какой позиции он(а) играет в этом матче?"}));
+    EXPECT_EQ(session_state(again), session_state(session));
+    EXPECT_FALSE(again.has_unsaved_changes());
+    EXPECT_FALSE(again.clock_running());
+    EXPECT_EQ(again.clock_text(), "00:00:0");
+    EXPECT_EQ(again.opened_protocol(), path);
+    EXPECT_FALSE(again.journal_path().empty());  // the reopened match is journalled like any other
+    ASSERT_EQ(again.save_protocol(config.path() / "again.fty").error, std::nullopt);
+    EXPECT_EQ(read_file(config.path() / "again.fty"), bytes);
+}
+
+TEST_F(Session, WhatCannotBeRebuiltIsListedAndKeptAsSaved) {
+    set_up_match();
+    goal(301);  // the match in progress, replaced below
+    const std::string chaser = role_letter(0);
+    const std::string text =
+        "5\r\n3\r\n501\r\n502\r\n301\r\n"
+        "00:01:0\r\nГол P505(" +
+        chaser +
+        ") (T5)\r\ng 505\r\n\r\n"
+        "00:02:0\r\nГол P399\r\ng 399\r\nсудья ошибся\r\n"
+        "00:03:0\r\nСнитч\r\ns 503\r\n\r\n"
+        "00:04:0\r\nТаймаут\r\nt 3\r\nДлился 00:30:0\r\n"
+        "\r\n\r\nf 777\r\n\r\n";
+    const TProtocolRead read = read_protocol(utf8_to_cp1251(text), session.match());
+    ASSERT_TRUE(read.protocol) << read.problem;
+    const std::vector<std::string> problems =
+        session.open_protocol(*read.protocol, config.path() / "hand.fty");
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "строка журнала 2 (00:02:0, «g 399»): В команде T3 нет игрока с ID=399",
+                            "строка журнала 5 («f 777»): На поле нет команды с ID=7"}));
+    EXPECT_EQ(player(505).position, 0);  // the chaser his row shows, not asked
+    EXPECT_EQ(std::count_if(script.asked.begin(), script.asked.end(),
+                            [](const std::string& asked) { return asked.find("P505") != std::string::npos; }),
+              0);
+    EXPECT_EQ(player(505).goals, 1);
+    EXPECT_EQ(score(5), 60);  // a goal and the catch
+    EXPECT_EQ(std::count(script.asked.begin(), script.asked.end(), std::string("referees")), 0);
+    EXPECT_EQ(std::count_if(script.asked.begin(), script.asked.end(),
+                            [](const std::string& asked) { return asked.rfind("timeout", 0) == 0; }),
+              0);
+    EXPECT_EQ(player(301).goals, 0);  // nothing of the match it replaced
+    EXPECT_EQ(*session.match().starting_lineup, (std::vector<std::string>{"501", "502", "301"}));
+    EXPECT_EQ(session.log().row_count(), 6);  // the refused last row stays the trailing row
+    EXPECT_EQ(cell(2, 2), "g 399");
+    EXPECT_EQ(cell(2, 3), "судья ошибся");
+    EXPECT_EQ(session.log().counted(2), std::nullopt);
+    EXPECT_EQ(session.log().counted(3), "s 503");
+    EXPECT_EQ(cell(5, 2), "f 777");
+
+    // A hand-written file whose last row counts gets an empty row to record the next event in.
+    const TProtocolRead counted =
+        read_protocol(utf8_to_cp1251("3\r\n5\r\n301\r\n00:01:0\r\n\r\ng 301\r\n\r\n"), session.match());
+    ASSERT_TRUE(counted.protocol) << counted.problem;
+    EXPECT_TRUE(session.open_protocol(*counted.protocol, config.path() / "hand.fty").empty());
+    EXPECT_EQ(session.log().row_count(), 3);
+    EXPECT_EQ(session.log().trailing_row(), 2);
+    EXPECT_EQ(cell(2, 2), "");
 }
 
 // ---- the keyboard ----

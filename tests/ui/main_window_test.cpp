@@ -123,6 +123,7 @@ TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
     const TItem items[] = {
         {"N2", "Просмотреть списки команд", QKeySequence(QStringLiteral("Ctrl+T"))},
         {"N3", "Начать новый матч", QKeySequence(QStringLiteral("Ctrl+N"))},
+        {"N15", "Открыть протокол...", QKeySequence(QStringLiteral("Ctrl+O"))},
         {"N8", "Сохранить протокол текущего матча", QKeySequence(QStringLiteral("Ctrl+S"))},
         {"N13", "Табло для зрителей", QKeySequence(QStringLiteral("Ctrl+B"))},
         {"N5", "Выход", QKeySequence(QStringLiteral("Ctrl+X"))},
@@ -146,7 +147,8 @@ TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
     for (QAction* action : control<QMenu>(form, "N1")->actions()) {
         first_menu << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
     }
-    EXPECT_EQ(first_menu, (QStringList{"N2", "N3", "N8", "N13", "-", "N5"}));  // the scoreboard added
+    EXPECT_EQ(first_menu,
+              (QStringList{"N2", "N3", "N15", "N8", "N13", "-", "N5"}));  // opening and the scoreboard added
 
     // Every start: deletes confirmed, no line-up warning, save offered after the snitch.
     EXPECT_TRUE(form.confirm_deletes());
@@ -173,6 +175,7 @@ protected:
     void N2Click() override { reached << QStringLiteral("N2"); }
     void N3Click() override { reached << QStringLiteral("N3"); }
     void N8Click() override { reached << QStringLiteral("N8"); }
+    void N15Click() override { reached << QStringLiteral("N15"); }
 };
 
 TEST(MainWindow, ShortcutsReachTheirHandlers) {
@@ -182,7 +185,8 @@ TEST(MainWindow, ShortcutsReachTheirHandlers) {
     QTest::keyClick(&form, Qt::Key_T, Qt::ControlModifier);
     QTest::keyClick(&form, Qt::Key_N, Qt::ControlModifier);
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(form.reached, (QStringList{"N2", "N3", "N8"}));
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(form.reached, (QStringList{"N2", "N3", "N8", "N15"}));
 }
 
 TEST(MainWindow, ClosingAsksAndNoKeepsTheProgramRunning) {

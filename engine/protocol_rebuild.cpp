@@ -1,0 +1,116 @@
+#include "protocol_rebuild.h"
+
+#include <algorithm>
+
+#include "command.h"
+#include "text.h"
+
+namespace {
+const char* const position_question_1 = "Игрок ";
+const char* const position_question_2 = " из команды ";
+const char* const position_question_3 = " имеет ";
+const char* const position_question_4 = " амплуа. На какой позиции он(а) играет в этом матче?";
+const char* const row_text = "строка журнала ";
+
+// The position a row's description shows for the player, where one does: "Имя(Л) (Кор)".
+std::optional<int> shown_position(const TProtocol& protocol, const TPlayer& player, const TTeam& team) {
+    for (const auto& row : protocol.rows) {
+        for (int position = 0; position < role_count; ++position) {
+            const std::string shown =
+                display_name(player) + "(" + role_letter(position) + ") (" + team.shortname + ")";
+            if (row[log_description_column].find(shown) != std::string::npos) {
+                return position;
+            }
+        }
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+std::string position_question(const TPlayer& player, const TTeam& team, std::size_t roles) {
+    return position_question_1 + display_name(player) + position_question_2 + "\"" + team.name + "\"" +
+           position_question_3 + std::to_string(roles) + position_question_4;
+}
+
+std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMatchEngine& engine,
+                                               const TProtocol& protocol, const TPositionQuestion& ask) {
+    std::vector<std::string> problems;
+    for (const auto& team : match.teams_table) {
+        if (!team) {
+            continue;
+        }
+        team->score = 0;
+        for (const auto& player : team->players) {
+            if (player) {
+                *player = TPlayer{player->fio, player->nick, player->id, player->rolecode};
+            }
+        }
+    }
+    match.match_teams = {-1, protocol.team1, protocol.team2};
+    match.param_queue.clear();
+    for (const int32_t id : {protocol.team1, protocol.team2}) {
+        TTeam& team = *find_team(match, id);
+        for (const auto& player : team.players) {
+            if (!player) {
+                continue;
+            }
+            std::vector<std::string> names;
+            int single_role = 0;
+            for (int role = 0; role < role_count; ++role) {
+                if (player->rolecode & (1 << role)) {
+                    names.push_back(role_names[role]);
+                    single_role = role;
+                }
+            }
+            if (names.size() < 2) {
+                player->position = static_cast<uint8_t>(single_role);
+            } else if (const auto shown = shown_position(protocol, *player, team)) {
+                player->position = static_cast<uint8_t>(*shown);
+            } else {
+                const TValue answer = ask(*player, team, names);
+                const auto found = std::find(role_names.begin(), role_names.end(), answer.text);
+                player->position =
+                    static_cast<uint8_t>(found != role_names.end() ? found - role_names.begin() : 0);
+            }
+        }
+    }
+    match.starting_lineup = protocol.lineup;
+    for (const std::string& id : protocol.lineup) {
+        if (TPlayer* player = find_player(match, std::stoi(id))) {
+            player->on_field = 1;
+        }
+    }
+    // The rows as saved.
+    const auto& rows = protocol.rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        while (log.row_count() <= row) {
+            log.append_row();
+        }
+        for (int column = 0; column < log_columns; ++column) {
+            log.set_cell(row, column, rows[i][static_cast<std::size_t>(column)]);
+        }
+        const std::string& code = rows[i][log_code_column];
+        if (trim_spaces(code).empty()) {
+            continue;
+        }
+        const std::string& time = rows[i][log_time_column];
+        const std::string where =
+            row_text + std::to_string(row) + " (" + (time.empty() ? "" : time + ", ") + "«" + code + "»): ";
+        const std::optional<TEffect> done = engine.effect(code, false);
+        if (!done) {
+            problems.push_back(where + validate_command(match, code).text);
+            continue;
+        }
+        log.set_counted(row, code);
+        if (!done->rejection.empty()) {
+            problems.push_back(where + done->rejection);
+        }
+    }
+    // The last row as saved is the trailing row, a refused command in it included (as it stood in
+    // the match); only one that counts gets an empty row after it, or the next event would go over it.
+    if (log.counted(log.trailing_row())) {
+        log.append_row();
+    }
+    return problems;
+}

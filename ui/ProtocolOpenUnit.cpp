@@ -1,0 +1,113 @@
+#include "ProtocolOpenUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "ProtocolSaveUnit.h"
+#include "match_session.h"
+#include "protocol_reader.h"
+#include "qt_text.h"
+
+namespace {
+const char* const caption_text = "Fieldtally";
+const char* const open_caption = "Открыть протокол";
+const char* const unsaved_question =
+    "Протокол текущего матча не сохранён. Сохранить его, прежде чем открыть другой протокол?";
+const char* const not_opened_message = "Протокол %1 не открыт: %2.\n\nТекущий матч не изменён.";
+const char* const not_readable = "файл не удалось прочитать (%1)";
+const char* const too_big = "файл слишком велик для протокола";
+const char* const partly_message =
+    "Протокол %1 открыт, но восстановлено не всё. Эти строки журнала оставлены такими, как были "
+    "сохранены, и в счёт не вошли:";
+const char* const partly_more = "…и ещё %1 (полный список — в подробностях).";
+constexpr int problems_shown = 20;
+// Far beyond any match (a protocol of a thousand events is some 50 KB), yet small enough to read whole.
+constexpr qint64 largest_protocol = 64LL * 1024 * 1024;
+}  // namespace
+
+bool TProtocolOpen::may_replace_match() {
+    session_.settle_pending_edit();  // a correction typed before the command belongs to the match in progress
+    if (session_.match().match_teams[1] <= 0 || !session_.has_unsaved_changes()) {
+        return true;
+    }
+    const auto answer =
+        QMessageBox::question(&owner_, QString::fromUtf8(caption_text), QString::fromUtf8(unsaved_question),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        saving_.save();
+        return !session_.has_unsaved_changes();  // a save given up keeps the match
+    }
+    return answer == QMessageBox::No;
+}
+
+void TProtocolOpen::open() {
+    if (!may_replace_match()) {
+        return;
+    }
+    QFileDialog OpenDialog1(&owner_, QString::fromUtf8(open_caption));
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1.setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1.setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1.setNameFilters({QString::fromUtf8(protocol_filter), QString::fromUtf8(all_files_filter)});
+    OpenDialog1.setDirectory(last_folder_.isEmpty() ? to_qstring(session_.protocol_folder().string())
+                                                    : last_folder_);
+    OpenDialog1.setSizeGripEnabled(true);
+    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString path = OpenDialog1.selectedFiles().constFirst();
+    last_folder_ = QFileInfo(path).absolutePath();
+    open_file(path, false);
+}
+
+bool TProtocolOpen::open_file(const QString& path, bool ask_unsaved) {
+    if (ask_unsaved && !may_replace_match()) {
+        return false;
+    }
+    auto refuse = [&](const QString& why) {
+        QMessageBox::warning(&owner_, QString::fromUtf8(caption_text),
+                             QString::fromUtf8(not_opened_message).arg(QDir::toNativeSeparators(path), why));
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return refuse(QString::fromUtf8(not_readable).arg(file.errorString()));
+    }
+    if (file.size() > largest_protocol) {
+        return refuse(QString::fromUtf8(too_big));
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return refuse(QString::fromUtf8(not_readable).arg(file.errorString()));
+    }
+    const TProtocolRead read = read_protocol(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), session_.match());
+    if (!read.protocol) {
+        return refuse(to_qstring(read.problem));
+    }
+    const std::vector<std::string> problems =
+        session_.open_protocol(*read.protocol, QFileInfo(path).absoluteFilePath().toStdString());
+    if (!problems.empty()) {
+        QStringList lines;
+        for (const std::string& problem : problems) {
+            lines << to_qstring(problem);
+        }
+        QString text = QString::fromUtf8(partly_message).arg(QDir::toNativeSeparators(path)) + "\n\n" +
+                       lines.mid(0, problems_shown).join('\n');
+        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(caption_text), QString(), QMessageBox::Ok,
+                        &owner_);
+        box.setObjectName(QStringLiteral("NotRebuilt"));
+        if (lines.size() > problems_shown) {
+            text += "\n" + QString::fromUtf8(partly_more).arg(lines.size() - problems_shown);
+            box.setDetailedText(lines.join('\n'));
+        }
+        box.setText(text);
+        box.exec();
+    }
+    return true;
+}
