@@ -33,7 +33,8 @@ std::string position_question(const TPlayer& player, const TTeam& team, std::siz
 }
 
 std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMatchEngine& engine,
-                                               const TProtocol& protocol, const TPositionQuestion& ask) {
+                                               const TProtocol& protocol, const TPositionQuestion& ask,
+                                               const TRowApplied& applied) {
     std::vector<std::string> problems;
     for (const auto& team : match.teams_table) {
         if (!team) {
@@ -103,6 +104,9 @@ std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMa
             continue;
         }
         log.set_counted(row, code);
+        if (applied) {
+            applied(code, *done);
+        }
         if (!done->rejection.empty()) {
             problems.push_back(where + done->rejection);
         }

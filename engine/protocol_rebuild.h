@@ -16,12 +16,16 @@
 using TPositionQuestion =
     std::function<TValue(const TPlayer& player, const TTeam& team, const std::vector<std::string>& roles)>;
 
+// Told of every row whose command was applied, right after its effect.
+using TRowApplied = std::function<void(const std::string& command, const TEffect& effect)>;
+
 // Rebuilds into `match` (its counters and positions start from zero) and `log` (which must hold
 // nothing but its header and trailing row). Returns what could not be rebuilt, row by row: a
 // command that is refused now stays in its row as saved and counts nothing. The file's last row
 // is the trailing row, unless its command counts: then an empty one is added.
 std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMatchEngine& engine,
-                                               const TProtocol& protocol, const TPositionQuestion& ask);
+                                               const TProtocol& protocol, const TPositionQuestion& ask,
+                                               const TRowApplied& applied = {});
 
 // The position question of the match set-up, for a player with several roles.
 std::string position_question(const TPlayer& player, const TTeam& team, std::size_t roles);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,16 +114,18 @@ std::size_t occurrences(const std::string& text, const std::string& needle) {
 
 // Reads back every part that holds cells and checks that each came out whole: the library can
 // report success although a part was cut short (its temporary folder full).
-bool parts_are_whole(const std::filesystem::path& path, const std::vector<TReportCell>& cells) {
-    const auto sheet = read_zip_entry(path, "xl/worksheets/sheet1.xml");
-    if (!sheet || sheet->find("</worksheet>") == std::string::npos ||
-        occurrences(*sheet, "<c r=\"") != cells.size()) {
-        return false;
-    }
+bool parts_are_whole(const std::filesystem::path& path, const std::vector<TSheet>& sheets) {
     std::set<std::string> texts;
-    for (const TReportCell& cell : cells) {
-        if (!cell.is_number) {
-            texts.insert(cell.text);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const auto sheet = read_zip_entry(path, "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
+        if (!sheet || sheet->find("</worksheet>") == std::string::npos ||
+            occurrences(*sheet, "<c r=\"") != sheets[i].cells.size()) {
+            return false;
+        }
+        for (const TReportCell& cell : sheets[i].cells) {
+            if (!cell.is_number) {
+                texts.insert(cell.text);
+            }
         }
     }
     if (texts.empty()) {
@@ -150,8 +153,8 @@ std::optional<std::filesystem::path> make_private_folder(const std::filesystem::
     return std::filesystem::path(name.data());
 }
 
-std::optional<std::string> write_report_workbook(const std::filesystem::path& path,
-                                                 const std::vector<TReportCell>& cells) {
+std::optional<std::string> write_workbook(const std::filesystem::path& path,
+                                          const std::vector<TSheet>& sheets) {
     // Claim the name first: nobody's file or link of that name is ever written through.
     const int claimed = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (claimed < 0) {
@@ -170,24 +173,72 @@ std::optional<std::string> write_report_workbook(const std::filesystem::path& pa
     if (workbook == nullptr) {
         return give_up("не удалось создать книгу");
     }
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    for (const TReportCell& cell : cells) {
-        const auto row = static_cast<lxw_row_t>(cell.row - 1);
-        const auto column = static_cast<lxw_col_t>(cell.column - 1);
-        if (cell.is_number) {
-            worksheet_write_number(sheet, row, column, cell.number, nullptr);
-        } else {
-            worksheet_write_string(sheet, row, column, cell.text.c_str(), nullptr);
+    for (const TSheet& part : sheets) {
+        lxw_worksheet* sheet =
+            workbook_add_worksheet(workbook, part.name.empty() ? nullptr : part.name.c_str());
+        if (sheet == nullptr) {
+            workbook_close(workbook);
+            return give_up("не удалось добавить лист «" + part.name + "»");
+        }
+        for (const TReportCell& cell : part.cells) {
+            const auto row = static_cast<lxw_row_t>(cell.row - 1);
+            const auto column = static_cast<lxw_col_t>(cell.column - 1);
+            if (cell.is_number) {
+                worksheet_write_number(sheet, row, column, cell.number, nullptr);
+            } else {
+                worksheet_write_string(sheet, row, column, cell.text.c_str(), nullptr);
+            }
+        }
+        for (std::size_t column = 0; column < part.widths.size(); ++column) {
+            const auto at = static_cast<lxw_col_t>(column);
+            worksheet_set_column(sheet, at, at, part.widths[column], nullptr);
         }
     }
-    worksheet_set_column(sheet, 0, 0, 32, nullptr);
-    worksheet_set_column(sheet, 1, 4, 22, nullptr);
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
         return give_up(lxw_strerror(error));
     }
-    if (!parts_are_whole(path, cells)) {
+    if (!parts_are_whole(path, sheets)) {
         return give_up("книга записана не полностью (нет места на диске?)");
     }
     return std::nullopt;
+}
+
+std::optional<std::string> write_report_workbook(const std::filesystem::path& path,
+                                                 const std::vector<TReportCell>& cells) {
+    return write_workbook(path, {TSheet{{}, cells, {32, 22, 22, 22, 22}}});
+}
+
+std::optional<std::string> replace_with_workbook(const std::filesystem::path& path,
+                                                 const std::vector<TSheet>& sheets) {
+    // Written whole under a name of its own beside the target, then renamed over it: a reader of
+    // the old workbook never sees half of the new one, and a failure leaves the old one as it was.
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        return std::string(std::strerror(EISDIR));
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path part =
+            folder / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                      std::to_string(attempt) + ".part");
+        const auto problem = write_workbook(part, sheets);
+        if (problem && std::filesystem::exists(part, error)) {
+            continue;  // somebody else's file of that name: another one
+        }
+        if (problem) {
+            return problem;
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(part.c_str(), 0666 & ~mask);
+        if (::rename(part.c_str(), path.c_str()) != 0) {
+            const std::string reason = std::strerror(errno);
+            std::filesystem::remove(part, error);
+            return reason;
+        }
+        return std::nullopt;
+    }
+    return std::string(std::strerror(EEXIST));
 }

@@ -9,10 +9,28 @@
 
 #include "report_layout.h"
 
-// Writes a new workbook of one sheet; the reason on failure. The file is created anew (an
-// existing file or link of that name is refused, never written through), and the library's
-// temporary parts are kept in the same folder. A workbook whose sheet or shared strings did not
-// reach the disk whole counts as a failure, and then no file is left behind.
+// One sheet of a workbook: its name (the library's default when empty), its cells, and the
+// widths of its first columns.
+struct TSheet {
+    std::string name;
+    std::vector<TReportCell> cells;
+    std::vector<double> widths;
+};
+
+// Writes a new workbook of these sheets, in order; the reason on failure. The file is created
+// anew (an existing file or link of that name is refused, never written through), and the
+// library's temporary parts are kept in the same folder. A workbook whose sheets or shared
+// strings did not reach the disk whole counts as a failure, and then no file is left behind.
+std::optional<std::string> write_workbook(const std::filesystem::path& path,
+                                          const std::vector<TSheet>& sheets);
+
+// Writes the workbook beside `path` and then puts it in the place of whatever file `path` names,
+// readable as any new file of the user is (the umask's permissions); on failure that file stays
+// as it was.
+std::optional<std::string> replace_with_workbook(const std::filesystem::path& path,
+                                                 const std::vector<TSheet>& sheets);
+
+// The report's workbook: one sheet, written as write_workbook does (readable by this user alone).
 std::optional<std::string> write_report_workbook(const std::filesystem::path& path,
                                                  const std::vector<TReportCell>& cells);
 

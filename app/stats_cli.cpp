@@ -1,0 +1,186 @@
+#include "stats_cli.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <ostream>
+
+#include "protocol_reader.h"
+#include "text.h"
+#include "tournament.h"
+#include "workbook.h"
+
+namespace {
+
+const char* const usage =
+    "Использование: fieldtally-stats [-c папка_конфигурации] [-o книга.xlsx] протокол.fty|папка...\n"
+    "\n"
+    "Читает файлы команд и событий из папки конфигурации (по умолчанию — папка программы) и протоколы\n"
+    "матчей (файлы .fty или папки с ними) и записывает книгу со статистикой турнира: результаты\n"
+    "команд, лучшие бомбардиры и лист каждой команды.\n"
+    "\n"
+    "  -c, --config папка   папка с event_types.ini, events.ini и папкой teams\n"
+    "  -o, --output файл    книга, в которую записать статистику (по умолчанию «Статистика.xlsx»)\n"
+    "  -h, --help           эта справка\n";
+const char* const default_output = "Статистика.xlsx";
+const char* const protocol_extension = ".fty";
+// Far beyond any match, yet small enough to read whole.
+constexpr std::uintmax_t largest_protocol = 64ULL * 1024 * 1024;
+
+std::string quoted(const std::filesystem::path& path) {
+    return "«" + path.string() + "»";
+}
+
+// The protocol files an argument names: the file itself, or a folder's .fty files in name order.
+std::vector<std::filesystem::path> files_of(const std::filesystem::path& argument, std::ostream& err,
+                                            int& skipped) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(argument, error)) {
+        return {argument};  // a file, or what will say why it is not one
+    }
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator entry(argument, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (fold_case(entry->path().extension().string()) == protocol_extension &&
+            !entry->is_directory(error)) {
+            files.push_back(entry->path());
+        }
+    }
+    if (error) {
+        err << "Пропущена папка " << quoted(argument) << ": " << error.message() << "\n";
+        ++skipped;
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The file's bytes, or why there are none.
+std::optional<std::string> read_whole(const std::filesystem::path& path, std::string& why) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        why = "нет такого файла";
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(path, error)) {
+        why = "это не файл";
+        return std::nullopt;
+    }
+    if (std::filesystem::file_size(path, error) > largest_protocol) {
+        why = "файл слишком велик для протокола";
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) {
+        why = "файл не удалось прочитать";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int run_stats(const std::vector<std::string>& arguments, const std::filesystem::path& default_config,
+              std::ostream& out, std::ostream& err, bool terminal) {
+    std::filesystem::path config = default_config;
+    std::filesystem::path output = default_output;
+    std::vector<std::filesystem::path> named;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "-h" || argument == "--help") {
+            out << usage;
+            return 0;
+        }
+        if (argument == "-c" || argument == "--config" || argument == "-o" || argument == "--output") {
+            if (i + 1 == arguments.size()) {
+                err << "После " << argument << " нужно указать "
+                    << (argument[1] == 'c' || argument[2] == 'c' ? "папку" : "файл") << ".\n\n"
+                    << usage;
+                return 2;
+            }
+            (argument == "-c" || argument == "--config" ? config : output) = arguments[++i];
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            err << "Неизвестный ключ " << argument << ".\n\n" << usage;
+            return 2;
+        } else {
+            named.emplace_back(argument);
+        }
+    }
+    if (named.empty()) {
+        err << "Не указано ни одного протокола.\n\n" << usage;
+        return 2;
+    }
+
+    TTournament tournament;
+    const TTournament::TLoaded loaded = tournament.load_configuration(config);
+    for (const std::filesystem::path& missing : loaded.missing) {
+        err << "Не найден обязательный файл " << missing.string() << "\n";
+    }
+    if (!loaded.missing.empty()) {
+        return 2;
+    }
+    if (!loaded.skipped.empty()) {
+        err << "Некоторые записи файлов команд не загружены:\n" << describe_load_issues(loaded.skipped);
+    }
+
+    int skipped = 0;
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::path& argument : named) {
+        for (std::filesystem::path& file : files_of(argument, err, skipped)) {
+            files.push_back(std::move(file));
+        }
+    }
+    // The progress line: rewritten in place on a terminal, a line now and then in a log.
+    const std::size_t total = files.size();
+    bool progress_shown = false;
+    auto progress = [&](std::size_t done) {
+        if (terminal) {
+            err << "\rЧтение протоколов: " << done << " из " << total << std::flush;
+            progress_shown = true;
+        } else if (done == total || done % 100 == 0) {
+            err << "Чтение протоколов: " << done << " из " << total << "\n";
+        }
+    };
+    auto say = [&](const std::string& line) {
+        if (progress_shown) {
+            err << "\r\x1b[K";  // the progress line gives way and comes back after
+            progress_shown = false;
+        }
+        err << line << "\n";
+    };
+    std::map<std::string, std::filesystem::path> read_before;  // a file's bytes, and where they were
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::filesystem::path& file = files[i];
+        std::string why;
+        const std::optional<std::string> bytes = read_whole(file, why);
+        if (!bytes) {
+            say("Пропущен " + quoted(file) + ": " + why);
+            ++skipped;
+        } else if (const auto same = read_before.find(*bytes); same != read_before.end()) {
+            say("Пропущен " + quoted(file) + ": это тот же протокол, что и " + quoted(same->second));
+            ++skipped;
+        } else {
+            const TProtocolRead read = read_protocol(*bytes, tournament.league());
+            if (!read.protocol) {
+                say("Пропущен " + quoted(file) + ": " + read.problem);
+                ++skipped;
+            } else {
+                read_before.emplace(*bytes, file);
+                for (const std::string& problem : tournament.add(*read.protocol)) {
+                    say(quoted(file) + ": не учтена " + problem);
+                }
+            }
+        }
+        progress(i + 1);
+    }
+    if (progress_shown) {
+        err << "\n";
+    }
+    out << "Матчей учтено: " << tournament.matches() << "; файлов пропущено: " << skipped << ".\n";
+    if (const auto problem = replace_with_workbook(output, tournament_sheets(tournament))) {
+        err << "Не удалось записать книгу " << quoted(output) << ": " << *problem << "\n";
+        return 1;
+    }
+    out << "Статистика записана в " << quoted(output) << ".\n";
+    return 0;
+}

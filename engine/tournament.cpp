@@ -1,0 +1,259 @@
+#include "tournament.h"
+
+#include <algorithm>
+#include <set>
+
+#include "event_log.h"
+#include "integer.h"
+#include "match_host.h"
+#include "protocol_rebuild.h"
+#include "text.h"
+
+// A replay asks nothing and shows nothing.
+class TTournament::TQuietHost : public TMatchHost {
+public:
+    void show_rejection(const std::string&) override {}
+    void warn_removal(const std::string&) override {}
+    bool referees_confirm_snitch() override { return true; }
+    void toggle_clock() override {}
+    void run_timeout(int) override {}
+    bool offer_save_after_snitch() override { return false; }
+    void save_protocol() override {}
+    void remove_log_row(int) override {}
+    void refresh_team_grids() override {}
+    void refresh_score_labels() override {}
+};
+
+TTournament::TTournament() = default;
+TTournament::~TTournament() = default;
+
+TTournament::TLoaded TTournament::load_configuration(const std::filesystem::path& folder) {
+    TLoaded loaded;
+    match_ = TMatch{};
+    match_.teams_table = load_teams(folder / "teams", loaded.skipped);
+    auto required = [&loaded](const std::filesystem::path& path) {
+        TIniFile ini = TIniFile::open(path);
+        if (!ini.exists()) {
+            loaded.missing.push_back(path);
+        }
+        return ini;
+    };
+    match_.event_types = read_event_types(required(folder / "event_types.ini"));
+    match_.event_kinds = read_event_kinds(required(folder / "events.ini"));
+    host_ = std::make_unique<TQuietHost>();
+    engine_ = std::make_unique<TMatchEngine>(match_, *host_);
+    teams_.clear();
+    matches_ = 0;
+    for (const auto& team : match_.teams_table) {
+        if (!team) {
+            continue;
+        }
+        TTeamTotals& totals = teams_[team->id];
+        totals.id = team->id;
+        for (const auto& player : team->players) {
+            if (player) {
+                totals.players[player->id].id = player->id;
+            }
+        }
+    }
+    return loaded;
+}
+
+std::vector<std::string> TTournament::add(const TProtocol& protocol) {
+    TEventLog log;
+    std::set<int32_t> played;
+    auto note_on_field = [&] {
+        for (const int32_t id : {protocol.team1, protocol.team2}) {
+            for (const auto& player : find_team(match_, id)->players) {
+                if (player && player->on_field == 1) {
+                    played.insert(player->id);
+                }
+            }
+        }
+    };
+    std::map<int32_t, int> caught;
+    const std::vector<std::string> problems = rebuild_from_protocol(
+        match_, log, *engine_, protocol,
+        [](const TPlayer&, const TTeam&, const std::vector<std::string>& roles) {
+            return TValue{0, roles.front()};  // the first of the player's roles: counting needs no position
+        },
+        [&](const std::string& command, const TEffect& effect) {
+            if (effect.done && effect.toggles_clock) {  // a catch: its player's team
+                const std::vector<std::string> parts = split_command(command);
+                if (const auto id = parts.size() > 1 ? parse_integer(parts[1]) : std::nullopt) {
+                    ++caught[*id / 100];
+                }
+            }
+            note_on_field();
+        });
+    note_on_field();  // the line-up, when no row counted
+    const TTeam& first = *find_team(match_, protocol.team1);
+    const TTeam& second = *find_team(match_, protocol.team2);
+    for (const TTeam* team : {&first, &second}) {
+        const TTeam& other = team == &first ? second : first;
+        TTeamTotals& totals = teams_[team->id];
+        ++totals.matches;
+        totals.points_for += team->score;
+        totals.points_against += other.score;
+        totals.wins += team->score > other.score ? 1 : 0;
+        totals.draws += team->score == other.score ? 1 : 0;
+        totals.losses += team->score < other.score ? 1 : 0;
+        totals.snitches += caught[team->id];
+        for (const auto& player : team->players) {
+            if (!player) {
+                continue;
+            }
+            TPlayerTotals& sums = totals.players[player->id];
+            sums.matches += played.count(player->id) > 0 ? 1 : 0;
+            sums.goals += player->goals;
+            sums.fouls += player->fouls;
+            sums.tech_fouls += player->tech_fouls;
+            sums.rating += player->rating;
+        }
+    }
+    ++matches_;
+    return problems;
+}
+
+std::vector<const TTeamTotals*> TTournament::teams() const {
+    std::vector<const TTeamTotals*> result;
+    for (const auto& [id, totals] : teams_) {
+        result.push_back(&totals);
+    }
+    return result;
+}
+
+namespace {
+
+const char* const results_sheet = "Команды";
+const char* const scorers_sheet = "Бомбардиры";
+const char* const results_header[] = {"Команда", "Матчи",     "Победы",  "Ничьи", "Поражения",
+                                      "Забито",  "Пропущено", "Разница", "Снитчи"};
+const char* const scorers_header[] = {"Место", "Игрок", "Команда", "Голы", "Матчи"};
+const char* const team_header[] = {"№", "Игрок", "Матчи", "Голы", "Фолы", "Технические фолы", "Рейтинг +/-"};
+const char* const total_text = "Итого";
+
+template <std::size_t N>
+void add_header(std::vector<TReportCell>& cells, int row, const char* const (&texts)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        cells.push_back(TReportCell::of_text(row, static_cast<int>(i) + 1, texts[i]));
+    }
+}
+
+}  // namespace
+
+std::string sheet_name(const std::string& wanted, const std::vector<std::string>& taken) {
+    std::string clean;
+    for (const char c : wanted) {
+        clean += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
+    }
+    clean = trim_spaces(clean);
+    if (clean.empty() || clean.front() == '\'' || clean.back() == '\'') {
+        clean = "Команда " + clean;
+    }
+    std::string name = utf8_prefix(clean, 31);
+    for (int number = 2; std::find(taken.begin(), taken.end(), name) != taken.end(); ++number) {
+        const std::string suffix = " (" + std::to_string(number) + ")";
+        name = utf8_prefix(clean, 31 - suffix.size()) + suffix;
+    }
+    return name;
+}
+
+std::vector<TSheet> tournament_sheets(const TTournament& tournament) {
+    const TMatch& league = tournament.league();
+    std::vector<const TTeamTotals*> played;
+    for (const TTeamTotals* team : tournament.teams()) {
+        if (team->matches > 0) {
+            played.push_back(team);
+        }
+    }
+    auto name_of = [&league](int32_t id) { return find_team(league, id)->name; };
+
+    TSheet results{results_sheet, {}, {32, 8, 8, 8, 10, 8, 10, 9, 8}};
+    add_header(results.cells, 1, results_header);
+    std::vector<const TTeamTotals*> ranked = played;
+    std::stable_sort(ranked.begin(), ranked.end(), [](const TTeamTotals* a, const TTeamTotals* b) {
+        const int a_difference = a->points_for - a->points_against;
+        const int b_difference = b->points_for - b->points_against;
+        return a->wins != b->wins ? a->wins > b->wins : a_difference > b_difference;
+    });
+    int row = 2;
+    for (const TTeamTotals* team : ranked) {
+        results.cells.push_back(TReportCell::of_text(row, 1, name_of(team->id)));
+        const int values[] = {team->matches,
+                              team->wins,
+                              team->draws,
+                              team->losses,
+                              team->points_for,
+                              team->points_against,
+                              team->points_for - team->points_against,
+                              team->snitches};
+        for (std::size_t i = 0; i < std::size(values); ++i) {
+            results.cells.push_back(TReportCell::of_number(row, static_cast<int>(i) + 2, values[i]));
+        }
+        ++row;
+    }
+
+    TSheet scorers{scorers_sheet, {}, {8, 28, 32, 8, 8}};
+    add_header(scorers.cells, 1, scorers_header);
+    std::vector<std::pair<const TPlayerTotals*, const TTeamTotals*>> scoring;
+    for (const TTeamTotals* team : played) {
+        for (const auto& [id, player] : team->players) {
+            if (player.goals > 0) {
+                scoring.emplace_back(&player, team);
+            }
+        }
+    }
+    std::stable_sort(scoring.begin(), scoring.end(),
+                     [](const auto& a, const auto& b) { return a.first->goals > b.first->goals; });
+    row = 2;
+    int place = 1;
+    for (std::size_t i = 0; i < scoring.size(); ++i) {
+        const auto& [player, team] = scoring[i];
+        if (i > 0 && player->goals < scoring[i - 1].first->goals) {
+            place = static_cast<int>(i) + 1;
+        }
+        scorers.cells.push_back(TReportCell::of_number(row, 1, place));
+        scorers.cells.push_back(TReportCell::of_text(row, 2, display_name(*find_player(league, player->id))));
+        scorers.cells.push_back(TReportCell::of_text(row, 3, name_of(team->id)));
+        scorers.cells.push_back(TReportCell::of_number(row, 4, player->goals));
+        scorers.cells.push_back(TReportCell::of_number(row, 5, player->matches));
+        ++row;
+    }
+
+    std::vector<TSheet> sheets{std::move(results), std::move(scorers)};
+    std::vector<std::string> taken{results_sheet, scorers_sheet};
+    for (const TTeamTotals* team : played) {
+        const TTeam& source = *find_team(league, team->id);
+        TSheet sheet{sheet_name(source.shortname.empty() ? source.name : source.shortname, taken),
+                     {},
+                     {5, 28, 8, 8, 8, 18, 12}};
+        taken.push_back(sheet.name);
+        sheet.cells.push_back(TReportCell::of_text(1, 1, source.name));
+        add_header(sheet.cells, 2, team_header);
+        row = 3;
+        TPlayerTotals sum;
+        for (const auto& [id, player] : team->players) {
+            const int values[] = {player.matches, player.goals, player.fouls, player.tech_fouls,
+                                  player.rating};
+            sheet.cells.push_back(TReportCell::of_number(row, 1, id % 100));
+            sheet.cells.push_back(TReportCell::of_text(row, 2, display_name(*find_player(league, id))));
+            for (std::size_t i = 0; i < std::size(values); ++i) {
+                sheet.cells.push_back(TReportCell::of_number(row, static_cast<int>(i) + 3, values[i]));
+            }
+            sum.goals += player.goals;
+            sum.fouls += player.fouls;
+            sum.tech_fouls += player.tech_fouls;
+            sum.rating += player.rating;
+            ++row;
+        }
+        sheet.cells.push_back(TReportCell::of_text(row, 2, total_text));
+        sheet.cells.push_back(TReportCell::of_number(row, 3, team->matches));
+        sheet.cells.push_back(TReportCell::of_number(row, 4, sum.goals));
+        sheet.cells.push_back(TReportCell::of_number(row, 5, sum.fouls));
+        sheet.cells.push_back(TReportCell::of_number(row, 6, sum.tech_fouls));
+        sheet.cells.push_back(TReportCell::of_number(row, 7, sum.rating));
+        sheets.push_back(std::move(sheet));
+    }
+    return sheets;
+}

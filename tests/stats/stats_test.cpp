@@ -1,0 +1,222 @@
+// The tournament statistics on three matches written by hand, with every total worked out by hand
+// below; the workbook is read back cell by cell, and the program's messages and exit status are
+// what a person running it sees.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "encoding.h"
+#include "stats_cli.h"
+#include "test_files.h"
+#include "workbook.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A team of six: 1 and 2 chasers, 3 the seeker, 4 the keeper, 5 a chaser and 6 a chaser or keeper
+// on the bench.
+std::string team_file(int id, const std::string& name) {
+    std::string text =
+        "[General]\nid=" + std::to_string(id) + "\nname=" + name + "\nshortname=" + name + "\n";
+    const int rolecodes[] = {0, 1, 1, 4, 8, 1, 9};
+    for (int number = 1; number <= 6; ++number) {
+        text += "[Player" + std::to_string(number) + "]\nid=" + std::to_string(number) + "\nfio=P" +
+                std::to_string(id * 100 + number) + "\nrolecode=" + std::to_string(rolecodes[number]) + "\n";
+    }
+    return utf8_to_cp1251(text);
+}
+
+// A protocol as Fieldtally writes it: team ids, line-up, four lines a row, the empty trailing row.
+std::string protocol(const std::vector<std::string>& head, const std::vector<std::string>& commands) {
+    std::string text;
+    for (const std::string& line : head) {
+        text += line + "\r\n";
+    }
+    int minute = 0;
+    for (const std::string& command : commands) {
+        text += "00:0" + std::to_string(++minute) + ":0\r\nсобытие\r\n" + command + "\r\n\r\n";
+    }
+    return utf8_to_cp1251(text + "\r\n\r\n\r\n\r\n");
+}
+
+// The cells of one sheet of a written workbook, by reference ("B3"), numbers as written.
+std::map<std::string, std::string> sheet_cells(const fs::path& workbook, int sheet) {
+    std::vector<std::string> strings;
+    const std::string shared = read_zip_entry(workbook, "xl/sharedStrings.xml").value_or("");
+    const std::regex string_item("<si><t[^>]*>([^<]*)</t></si>");
+    for (std::sregex_iterator at(shared.begin(), shared.end(), string_item), end; at != end; ++at) {
+        strings.push_back((*at)[1]);
+    }
+    std::map<std::string, std::string> cells;
+    const std::string xml =
+        read_zip_entry(workbook, "xl/worksheets/sheet" + std::to_string(sheet) + ".xml").value_or("");
+    const std::regex cell("<c r=\"([A-Z]+[0-9]+)\"( [^>]*)?><v>([^<]*)</v></c>");
+    for (std::sregex_iterator at(xml.begin(), xml.end(), cell), end; at != end; ++at) {
+        const bool shared_string = (*at)[2].str().find("t=\"s\"") != std::string::npos;
+        cells[(*at)[1]] = shared_string ? strings.at(std::stoul((*at)[3])) : (*at)[3].str();
+    }
+    return cells;
+}
+
+// One row of a sheet, from column A, as the cells hold it.
+std::vector<std::string> row_of(const std::map<std::string, std::string>& cells, int row, int columns) {
+    std::vector<std::string> values;
+    for (int column = 0; column < columns; ++column) {
+        const auto found = cells.find(std::string(1, static_cast<char>('A' + column)) + std::to_string(row));
+        values.push_back(found == cells.end() ? "" : found->second);
+    }
+    return values;
+}
+
+class Stats : public testing::Test {
+protected:
+    void SetUp() override {
+        folder.write("config/teams/1.ini", team_file(1, "Альфа"));
+        folder.write("config/teams/2.ini", team_file(2, "Бета"));
+        folder.write("config/teams/3.ini", team_file(3, "Гамма"));
+        folder.write(
+            "config/event_types.ini",
+            utf8_to_cp1251(
+                "[event1]\nname=Гол\ncode=g\nparams=?\n[event2]\nname=Фол\ncode=f\nparams=? reason\n"
+                "[event3]\nname=Техфол\ncode=r\nparams=*\n[event4]\nname=Замена\ncode=c\nparams=? o\n"
+                "[event5]\nname=Автогол\ncode=a\nparams=?\n[event6]\nname=Таймаут\ncode=t\nparams=t\n"
+                "[event7]\nname=Снитч\ncode=s\nparams=c\n"));
+        folder.write("config/events.ini", utf8_to_cp1251("[reason]\nkind1=Толчок\nkind2=Захват\n"));
+        // A: Альфа 30 - Бета 50. 101 scores (Альфа +1, Бета -1), 105 comes on for 102 and scores,
+        // 201's own goal counts for Альфа, 203 catches (Бета +5, Альфа -5).
+        folder.write("protocols/a.fty",
+                     protocol({"1", "2", "101", "102", "103", "104", "201", "202", "203", "204"},
+                              {"g 101", "f 202 1", "c 102 105", "t 1", "g 105", "a 201", "r 205", "s 203"}));
+        // B: Бета 20 - Гамма 60; g 399 names nobody and is not counted.
+        folder.write("protocols/b.fty",
+                     protocol({"2", "3", "201", "202", "203", "204", "301", "302", "303", "304"},
+                              {"g 301", "g 201", "g 201", "g 399", "s 303"}));
+        // C: Гамма 10 - Альфа 10, a draw; every rating comes back to nothing.
+        folder.write("protocols/c.fty",
+                     protocol({"3", "1", "301", "302", "303", "304", "101", "102", "103", "104"},
+                              {"g 102", "g 302", "f 302 2", "f 302 1"}));
+        folder.write("protocols/c copy.fty", read_file(folder.path() / "protocols/c.fty"));
+        folder.write("protocols/broken.fty", "1\r\n2\r\n");
+        folder.write("protocols/notes.txt", "not a protocol, not read");
+    }
+    int run(std::vector<std::string> arguments) {
+        out.str({});
+        err.str({});
+        return run_stats(arguments, folder.path() / "nowhere", out, err, false);
+    }
+
+    TTempFolder folder;
+    fs::path config = folder.path() / "config";
+    fs::path workbook = folder.path() / "итоги.xlsx";
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(Stats, TotalsOverAFolderOfProtocolsAsWorkedOutByHand) {
+    ASSERT_EQ(run({"-c", config.string(), "-o", workbook.string(), (folder.path() / "protocols").string()}),
+              0)
+        << err.str();
+    const std::string p = (folder.path() / "protocols").string() + "/";
+    EXPECT_EQ(
+        err.str(),
+        "«" + p +
+            "b.fty»: не учтена строка журнала 4 (00:04:0, «g 399»): В команде Гамма нет игрока с ID=399\n"
+            "Пропущен «" +
+            p +
+            "broken.fty»: число строк не сходится: после команд и стартового состава должно "
+            "идти по четыре строки на строку журнала\n"
+            "Пропущен «" +
+            p + "c.fty»: это тот же протокол, что и «" + p +
+            "c copy.fty»\n"
+            "Чтение протоколов: 5 из 5\n");
+    EXPECT_EQ(out.str(),
+              "Матчей учтено: 3; файлов пропущено: 2.\nСтатистика записана в «" + workbook.string() + "».\n");
+
+    const std::string names = read_zip_entry(workbook, "xl/workbook.xml").value_or("");
+    for (const char* sheet : {"Команды", "Бомбардиры", "Альфа", "Бета", "Гамма"}) {
+        EXPECT_NE(names.find("name=\"" + std::string(sheet) + "\""), std::string::npos) << sheet;
+    }
+    using TRow = std::vector<std::string>;
+    // Гамма and Бета won once each, Гамма by the better difference; Альфа drew once.
+    const auto results = sheet_cells(workbook, 1);
+    EXPECT_EQ(row_of(results, 1, 9), (TRow{"Команда", "Матчи", "Победы", "Ничьи", "Поражения", "Забито",
+                                           "Пропущено", "Разница", "Снитчи"}));
+    EXPECT_EQ(row_of(results, 2, 9), (TRow{"Гамма", "2", "1", "1", "0", "70", "30", "40", "1"}));
+    EXPECT_EQ(row_of(results, 3, 9), (TRow{"Бета", "2", "1", "0", "1", "70", "90", "-20", "1"}));
+    EXPECT_EQ(row_of(results, 4, 9), (TRow{"Альфа", "2", "0", "1", "1", "40", "60", "-20", "0"}));
+    EXPECT_EQ(results.size(), 4u * 9u);
+
+    // 201 scored twice; five players once each share second place.
+    const auto scorers = sheet_cells(workbook, 2);
+    EXPECT_EQ(row_of(scorers, 2, 5), (TRow{"1", "P201", "Бета", "2", "2"}));
+    EXPECT_EQ(row_of(scorers, 3, 5), (TRow{"2", "P101", "Альфа", "1", "2"}));
+    EXPECT_EQ(row_of(scorers, 4, 5), (TRow{"2", "P102", "Альфа", "1", "2"}));
+    EXPECT_EQ(row_of(scorers, 5, 5), (TRow{"2", "P105", "Альфа", "1", "1"}));
+    EXPECT_EQ(row_of(scorers, 6, 5), (TRow{"2", "P301", "Гамма", "1", "2"}));
+    EXPECT_EQ(row_of(scorers, 7, 5), (TRow{"2", "P302", "Гамма", "1", "2"}));
+    EXPECT_EQ(scorers.size(), 7u * 5u);
+
+    // Альфа: ratings from A (101, 103, 104: +1 +1 +1 -5; 102: +1 before going off; 105: +1 +1 -5)
+    // and C (+1 -1).
+    const auto alpha = sheet_cells(workbook, 3);
+    EXPECT_EQ(row_of(alpha, 1, 1), TRow{"Альфа"});
+    EXPECT_EQ(row_of(alpha, 2, 7),
+              (TRow{"№", "Игрок", "Матчи", "Голы", "Фолы", "Технические фолы", "Рейтинг +/-"}));
+    EXPECT_EQ(row_of(alpha, 3, 7), (TRow{"1", "P101", "2", "1", "0", "0", "-2"}));
+    EXPECT_EQ(row_of(alpha, 4, 7), (TRow{"2", "P102", "2", "1", "0", "0", "1"}));
+    EXPECT_EQ(row_of(alpha, 5, 7), (TRow{"3", "P103", "2", "0", "0", "0", "-2"}));
+    EXPECT_EQ(row_of(alpha, 6, 7), (TRow{"4", "P104", "2", "0", "0", "0", "-2"}));
+    EXPECT_EQ(row_of(alpha, 7, 7), (TRow{"5", "P105", "1", "1", "0", "0", "-3"}));
+    EXPECT_EQ(row_of(alpha, 8, 7), (TRow{"6", "P106", "0", "0", "0", "0", "0"}));
+    EXPECT_EQ(row_of(alpha, 9, 7), (TRow{"", "Итого", "2", "3", "0", "0", "-8"}));
+    // Бета: A (-1 -1 -1 +5 = +2 for 201-204), B (-1 +1 +1 -5 = -4); 205's technical foul from the
+    // bench is counted, though he never played.
+    const auto beta = sheet_cells(workbook, 4);
+    EXPECT_EQ(row_of(beta, 3, 7), (TRow{"1", "P201", "2", "2", "0", "0", "-2"}));
+    EXPECT_EQ(row_of(beta, 4, 7), (TRow{"2", "P202", "2", "0", "1", "0", "-2"}));
+    EXPECT_EQ(row_of(beta, 7, 7), (TRow{"5", "P205", "0", "0", "0", "1", "0"}));
+    EXPECT_EQ(row_of(beta, 9, 7), (TRow{"", "Итого", "2", "2", "1", "1", "-8"}));
+    // Гамма: B (+1 -1 -1 +5 = +4 each on the field), C (-1 +1).
+    const auto gamma = sheet_cells(workbook, 5);
+    EXPECT_EQ(row_of(gamma, 4, 7), (TRow{"2", "P302", "2", "1", "2", "0", "4"}));
+    EXPECT_EQ(row_of(gamma, 9, 7), (TRow{"", "Итого", "2", "2", "2", "0", "16"}));
+}
+
+TEST_F(Stats, WrongCommandLinesAndUnwritableWorkbooksFail) {
+    EXPECT_EQ(run({"-c", config.string()}), 2);
+    EXPECT_NE(err.str().find("Не указано ни одного протокола."), std::string::npos);
+    EXPECT_EQ(run({"--frobnicate", "a.fty"}), 2);
+    EXPECT_EQ(err.str().rfind("Неизвестный ключ --frobnicate.", 0), 0u);
+    EXPECT_EQ(run({"a.fty", "-o"}), 2);
+    EXPECT_EQ(run({"-h"}), 0);
+    EXPECT_EQ(out.str().rfind("Использование: fieldtally-stats", 0), 0u);
+    // The default configuration (here a folder that is not there) names what is missing.
+    EXPECT_EQ(run({(folder.path() / "protocols/a.fty").string()}), 2);
+    EXPECT_NE(
+        err.str().find("Не найден обязательный файл " + (folder.path() / "nowhere/event_types.ini").string()),
+        std::string::npos);
+
+    // Files that are not there are skipped by name; the workbook still holds what was read.
+    const std::string a = (folder.path() / "protocols/a.fty").string();
+    ASSERT_EQ(
+        run({"-c", config.string(), "-o", workbook.string(), a, (folder.path() / "nothing.fty").string()}),
+        0);
+    EXPECT_NE(err.str().find("Пропущен «" + (folder.path() / "nothing.fty").string() + "»: нет такого файла"),
+              std::string::npos);
+    EXPECT_EQ(sheet_cells(workbook, 1).at("B2"), "1");
+
+    // A workbook that cannot be written: a message, status 1, the old workbook untouched.
+    const std::string before = read_file(workbook);
+    EXPECT_EQ(run({"-c", config.string(), "-o", (folder.path() / "no/such/folder.xlsx").string(), a}), 1);
+    EXPECT_NE(err.str().find("Не удалось записать книгу"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"-c", config.string(), "-o", folder.path().string(), a}), 1);  // a folder
+    EXPECT_EQ(read_file(workbook), before);
+    // Written again over the old one, nothing is left beside it.
+    ASSERT_EQ(run({"-c", config.string(), "-o", workbook.string(), a}), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 3);  // config, protocols, workbook
+}
+
+}  // namespace
