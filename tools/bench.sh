@@ -2,7 +2,8 @@
 # Measures what Fieldtally promises about speed and prints each ratio it is judged by:
 # start-up against an empty Qt main window (sample league, and a league of 255 teams of 100
 # players), one event with a long log against a short one, saving a long protocol against a
-# plain flushed write, and the idle cost of the running clocks.
+# plain flushed write, the idle cost of the running clocks, and the tournament statistics over
+# 1,000 protocols.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 export QT_QPA_PLATFORM=offscreen
@@ -47,5 +48,6 @@ echo "RATIO start-up with 255 teams of 100 players / empty window: $(ratio "$lar
 "$bin/bench_event" --benchmark_min_time=0.5 2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_save" --benchmark_min_time=0.5
 "$bin/bench_journal" 2>/dev/null | grep -v propagateSizeHints
+"$bin/bench_stats"
 "$bin/startup_probe" idle "$build/bin" 10 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 scoreboard 2>/dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Fieldtally (installing what is missing) and starts it on the bundled sample league.
+# Builds Fieldtally (installing what is missing) and starts it on the bundled sample league; a
+# protocol file given is opened in it.
 set -euo pipefail
 build_target=fieldtally
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-exec "$build/bin/fieldtally"
+exec "$build/bin/fieldtally" "$@"
