@@ -34,8 +34,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: startup_probe empty | fieldtally DIR | idle DIR SECONDS [scoreboard]\n");
         return 2;
     }
+    QElapsedTimer phases;
+    phases.start();
     QApplication app(argc, argv);
     const std::string mode = argv[1];
+    const qint64 app_ready = phases.nsecsElapsed();
     if (mode == "empty") {
         QMainWindow window;
         window.show();
@@ -45,9 +48,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     TMainForm form(argv[2]);
+    const qint64 form_ready = phases.nsecsElapsed();
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
         return 1;
+    }
+    if (mode == "phases") {
+        // Where the start-up goes: the application object, the window built on its configuration,
+        // the window shown (laid out, polished, painted).
+        std::printf("application %.2f ms, window built %.2f ms, shown %.2f ms\n", app_ready / 1e6,
+                    (form_ready - app_ready) / 1e6, (phases.nsecsElapsed() - form_ready) / 1e6);
     }
     if (mode == "idle" && argc >= 4) {
         // With "scoreboard": the audience's board open and the live files written as well.

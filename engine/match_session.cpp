@@ -123,21 +123,19 @@ TMatchQuestions& TMatchSession::ask() {
 // ---- the configuration ----
 
 TMatchSession::TLoaded TMatchSession::load_configuration(const std::filesystem::path& base_dir) {
+    return use_configuration(base_dir, read_configuration(base_dir));
+}
+
+TMatchSession::TLoaded TMatchSession::use_configuration(const std::filesystem::path& base_dir,
+                                                        TConfiguration configuration) {
     const TOperation operation(*this);
-    TLoaded loaded;
+    TLoaded loaded{std::move(configuration.missing), std::move(configuration.skipped)};
     base_dir_ = base_dir;
-    match_.teams_table = load_teams(base_dir / "teams", loaded.skipped);
+    match_.teams_table = std::move(configuration.teams);
     match_.clock_accumulated = 0;
     match_.clock_start_tick = 0;
-    auto required = [&loaded](const std::filesystem::path& path) {
-        TIniFile ini = TIniFile::open(path);
-        if (!ini.exists()) {
-            loaded.missing.push_back(path);
-        }
-        return ini;
-    };
-    match_.event_types = read_event_types(required(base_dir / "event_types.ini"));
-    match_.event_kinds = read_event_kinds(required(base_dir / "events.ini"));
+    match_.event_types = std::move(configuration.event_types);
+    match_.event_kinds = std::move(configuration.event_kinds);
     keyboard_->assign_keys();
     match_.match_teams = {-1, -1, -1};
     match_.param_queue.clear();

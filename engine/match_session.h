@@ -115,6 +115,9 @@ public:
     };
     // Reads the teams, the event types and the choice lists of the configuration in `base_dir`.
     TLoaded load_configuration(const std::filesystem::path& base_dir);
+    // The same with the configuration read already (read_configuration(base_dir), perhaps on
+    // another thread while the window was being built).
+    TLoaded use_configuration(const std::filesystem::path& base_dir, TConfiguration configuration);
     // Where protocols are proposed: the folder "logs" of the configuration's folder.
     std::filesystem::path protocol_folder() const { return base_dir_ / "logs"; }
 

@@ -28,18 +28,12 @@ TTournament::TTournament() = default;
 TTournament::~TTournament() = default;
 
 TTournament::TLoaded TTournament::load_configuration(const std::filesystem::path& folder) {
-    TLoaded loaded;
+    TConfiguration configuration = read_configuration(folder);
+    TLoaded loaded{std::move(configuration.missing), std::move(configuration.skipped)};
     match_ = TMatch{};
-    match_.teams_table = load_teams(folder / "teams", loaded.skipped);
-    auto required = [&loaded](const std::filesystem::path& path) {
-        TIniFile ini = TIniFile::open(path);
-        if (!ini.exists()) {
-            loaded.missing.push_back(path);
-        }
-        return ini;
-    };
-    match_.event_types = read_event_types(required(folder / "event_types.ini"));
-    match_.event_kinds = read_event_kinds(required(folder / "events.ini"));
+    match_.teams_table = std::move(configuration.teams);
+    match_.event_types = std::move(configuration.event_types);
+    match_.event_kinds = std::move(configuration.event_kinds);
     host_ = std::make_unique<TQuietHost>();
     engine_ = std::make_unique<TMatchEngine>(match_, *host_);
     teams_.clear();

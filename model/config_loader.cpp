@@ -1,6 +1,7 @@
 #include "config_loader.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "integer.h"
 #include "text.h"
@@ -34,10 +35,14 @@ std::unique_ptr<TTeam> read_team(const TIniFile& ini, const std::string& file_na
     team->score = 0;
     for (int n = 1;; ++n) {
         const std::string section = "Player" + std::to_string(n);
-        if (!ini.section_present(section)) {
+        const std::optional<uint32_t> block = ini.present_block(section);
+        if (!block) {
             break;
         }
-        const int32_t number = ini.read_integer(section, "id", 0);
+        auto text = [&ini, &block](const char* key) {
+            return ini.value_in(*block, key).value_or(std::string_view());
+        };
+        const int32_t number = parse_integer(text("id")).value_or(0);
         if (number < 0 || number > max_player_number) {
             skipped.push_back({file_name, section, "id=" + raw_value(ini, section, "id"),
                                "номер игрока вне допустимого диапазона 0..99, игрок не загружен"});
@@ -48,10 +53,10 @@ std::unique_ptr<TTeam> read_team(const TIniFile& ini, const std::string& file_na
             team->players.resize(index + 1);
         }
         auto player = std::make_unique<TPlayer>();
-        player->fio = utf8_prefix(ini.read_string(section, "fio", ""), max_name_length);
-        player->nick = utf8_prefix(ini.read_string(section, "nick", ""), max_name_length);
+        player->fio = utf8_prefix(text("fio"), max_name_length);
+        player->nick = utf8_prefix(text("nick"), max_name_length);
         player->id = team_id * 100 + number;
-        player->rolecode = static_cast<uint8_t>(ini.read_integer(section, "rolecode", 0) & 0xFF);
+        player->rolecode = static_cast<uint8_t>(parse_integer(text("rolecode")).value_or(0) & 0xFF);
         team->players[index] = std::move(player);
     }
     return team;
@@ -70,14 +75,37 @@ std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& team
     }
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-    for (const auto& entry : entries) {
-        const std::string file_name = entry.path().filename().string();
-        std::error_code kind_error;
-        if (entry.is_directory(kind_error)) {
-            skipped.push_back({file_name, "", "", "это папка, а не файл команды"});
-            continue;
+    // The files are independent: a large league is read on every core, then taken in name order
+    // as if read one after another.
+    struct TRead {
+        std::unique_ptr<TTeam> team;
+        std::vector<TLoadIssue> skipped;
+    };
+    std::vector<TRead> read(entries.size());
+    auto read_some = [&entries, &read](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < entries.size(); i += step) {
+            const std::string file_name = entries[i].path().filename().string();
+            std::error_code kind_error;
+            if (entries[i].is_directory(kind_error)) {
+                read[i].skipped.push_back({file_name, "", "", "это папка, а не файл команды"});
+                continue;
+            }
+            read[i].team = read_team(TIniFile::open(entries[i].path()), file_name, read[i].skipped);
         }
-        auto team = read_team(TIniFile::open(entry.path()), file_name, skipped);
+    };
+    const std::size_t threads =
+        entries.size() < 16 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::thread> helpers;
+    for (std::size_t first = 1; first < threads; ++first) {
+        helpers.emplace_back(read_some, first, threads);
+    }
+    read_some(0, threads);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    for (TRead& file : read) {
+        skipped.insert(skipped.end(), file.skipped.begin(), file.skipped.end());
+        auto team = std::move(file.team);
         if (!team) {
             continue;
         }
@@ -139,4 +167,19 @@ std::string describe_load_issues(const std::vector<TLoadIssue>& skipped) {
         text += ": " + issue.reason + "\n";
     }
     return text;
+}
+
+TConfiguration read_configuration(const std::filesystem::path& folder) {
+    TConfiguration configuration;
+    configuration.teams = load_teams(folder / "teams", configuration.skipped);
+    auto required = [&configuration](const std::filesystem::path& path) {
+        TIniFile ini = TIniFile::open(path);
+        if (!ini.exists()) {
+            configuration.missing.push_back(path);
+        }
+        return ini;
+    };
+    configuration.event_types = read_event_types(required(folder / "event_types.ini"));
+    configuration.event_kinds = read_event_kinds(required(folder / "events.ini"));
+    return configuration;
 }

@@ -42,5 +42,17 @@ std::vector<TEvent> read_event_types(const TIniFile& ini);
 // The auxiliary choice lists of events.ini, one per section in file order.
 std::vector<TEventKind> read_event_kinds(const TIniFile& ini);
 
+// Everything a configuration folder holds: its teams, event types and choice lists, what was left
+// out of the team files, and the required files that are not there (event_types.ini, then
+// events.ini). Reading it changes nothing else, so it may run beside the window being built.
+struct TConfiguration {
+    std::vector<std::unique_ptr<TTeam>> teams;
+    std::vector<TEvent> event_types;
+    std::vector<TEventKind> event_kinds;
+    std::vector<TLoadIssue> skipped;
+    std::vector<std::filesystem::path> missing;
+};
+TConfiguration read_configuration(const std::filesystem::path& folder);
+
 // One line per issue, for the message shown after start-up.
 std::string describe_load_issues(const std::vector<TLoadIssue>& skipped);

@@ -92,6 +92,10 @@ char32_t decode_utf8_char(std::string_view sequence) {
 
 bool is_valid_utf8(std::string_view bytes) {
     for (std::size_t pos = 0; pos < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {  // most of a configuration is ASCII
+            ++pos;
+            continue;
+        }
         const std::size_t length = valid_sequence(bytes, pos);
         if (length == 0) {
             return false;

@@ -1,11 +1,14 @@
 #include "ini.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "encoding.h"
 #include "integer.h"
 #include "text.h"
+
+// The reader makes one pass over the decoded text and keeps every name and value where it found
+// it: a league of 255 files of 100 players is read in a few milliseconds, where a map per section
+// and a string per name and value spent most of start-up in the allocator.
 
 namespace {
 
@@ -23,35 +26,103 @@ std::string_view cut_at_nul(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
-std::string clean_value(std::string_view raw) {
+std::string_view clean_value(std::string_view raw) {
     std::string_view value = trim_blanks(cut_at_nul(raw));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.front() == value.back()) {
         value = value.substr(1, value.size() - 2);
     }
     if (value.size() > TIniFile::max_value_length) {  // only then can it hold too many characters
-        return utf8_prefix(value, TIniFile::max_value_length);
+        return value.substr(0, utf8_prefix(value, TIniFile::max_value_length).size());
     }
-    return std::string(value);
+    return value;
+}
+
+// Appends the folded form of a name: ASCII directly, anything else as fold_case has it.
+void append_folded(std::string& out, std::string_view name) {
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out += fold_case(name);
+            return;
+        }
+    }
+    for (const char c : name) {
+        out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+}
+
+uint32_t hash_of(uint32_t block, std::string_view folded) {
+    uint32_t hash = 2166136261u ^ block;
+    for (const char c : folded) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash;
 }
 
 }  // namespace
 
+const TIniFile::TEntry* TIniFile::find(uint32_t block, std::string_view folded) const {
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash_of(block, folded) & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot] == 0) {
+            return nullptr;
+        }
+        const TEntry& entry = entries_[slots_[slot] - 1];
+        if (entry.block == block &&
+            std::string_view(folded_).substr(entry.name_at, entry.name_size) == folded) {
+            return &entry;
+        }
+    }
+}
+
+void TIniFile::add(TEntry entry) {
+    const std::string_view name = std::string_view(folded_).substr(entry.name_at, entry.name_size);
+    if (find(entry.block, name) != nullptr) {
+        folded_.resize(entry.name_at);  // the first one wins; its name is not kept twice
+        return;
+    }
+    entries_.push_back(entry);
+    if (entries_.size() * 2 > slots_.size()) {  // at most half full: probes stay short
+        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+        for (std::size_t index = 0; index < entries_.size(); ++index) {
+            const TEntry& each = entries_[index];
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t slot =
+                hash_of(each.block, std::string_view(folded_).substr(each.name_at, each.name_size)) & mask;
+            while (slots_[slot] != 0) {
+                slot = (slot + 1) & mask;
+            }
+            slots_[slot] = static_cast<uint32_t>(index + 1);
+        }
+        return;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash_of(entry.block, name) & mask;
+    while (slots_[slot] != 0) {
+        slot = (slot + 1) & mask;
+    }
+    slots_[slot] = static_cast<uint32_t>(entries_.size());
+}
+
 TIniFile TIniFile::from_bytes(std::string_view bytes) {
     TIniFile ini;
     ini.exists_ = true;
-    const std::string text = decode_config_text(bytes);
-    TBlock* current = nullptr;  // keys before the first findable section go nowhere
+    ini.text_ = decode_config_text(bytes);
+    const std::string_view text = ini.text_;
+    uint32_t current = no_block;  // keys before the first findable section go nowhere
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) {
-            end = text.size();
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') {
+            ++end;
         }
-        const std::string_view line = trim_blanks(std::string_view(text).substr(pos, end - pos));
-        pos = text.find_first_not_of("\r\n", end);
-        if (pos == std::string::npos) {
-            pos = text.size();
+        const std::string_view line = trim_blanks(text.substr(pos, end - pos));
+        pos = end;
+        while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) {
+            ++pos;
         }
         if (line.empty() || line.front() == ';') {
             continue;
@@ -61,23 +132,31 @@ TIniFile TIniFile::from_bytes(std::string_view bytes) {
             name = name.substr(0, name.find(']'));
             name = trim_blanks(cut_at_nul(name));
             if (name.empty()) {
-                current = nullptr;  // "[]" opens nothing that can be found or listed
+                current = no_block;  // "[]" opens nothing that can be found or listed
                 continue;
             }
-            std::string section(name);
-            ini.blocks_.emplace_back();
-            const std::size_t index = ini.blocks_.size() - 1;
-            ini.first_block_.try_emplace(fold_case(section), index);
-            ini.section_names_.push_back(std::move(section));
-            current = &ini.blocks_.back();
+            current = static_cast<uint32_t>(ini.block_has_keys_.size());
+            ini.block_has_keys_.push_back(false);
+            ini.section_names_.emplace_back(name);
+            const auto at = static_cast<uint32_t>(ini.folded_.size());
+            append_folded(ini.folded_, name);
+            ini.add({no_block, at, static_cast<uint32_t>(ini.folded_.size() - at), current, 0});
             continue;
         }
         const auto equals = line.find('=');
-        if (equals == std::string_view::npos || current == nullptr) {
+        if (equals == std::string_view::npos || current == no_block) {
             continue;
         }
         const std::string_view key = trim_blanks(cut_at_nul(line.substr(0, equals)));
-        current->values.try_emplace(fold_case(key), clean_value(line.substr(equals + 1)));
+        const std::string_view value = clean_value(line.substr(equals + 1));
+        const auto at = static_cast<uint32_t>(ini.folded_.size());
+        append_folded(ini.folded_, key);
+        ini.add({current, at, static_cast<uint32_t>(ini.folded_.size() - at),
+                 value.empty()
+                     ? 0
+                     : static_cast<uint32_t>(value.data() - text.data()),  // an empty one may point nowhere
+                 static_cast<uint32_t>(value.size())});
+        ini.block_has_keys_[current] = true;
     }
     return ini;
 }
@@ -87,32 +166,30 @@ TIniFile TIniFile::open(const std::filesystem::path& path) {
     if (!std::filesystem::is_regular_file(path, error)) {
         return {};
     }
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         return {};
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    const std::streamoff size = file.tellg();
+    std::string bytes(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    file.seekg(0);
+    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         return {};
     }
     return from_bytes(bytes);
 }
 
-const TIniFile::TBlock* TIniFile::find_block(std::string_view section) const {
-    const auto found = first_block_.find(fold_case(section));
-    return found == first_block_.end() ? nullptr : &blocks_[found->second];
+std::optional<uint32_t> TIniFile::find_block(std::string_view section) const {
+    std::string folded;
+    append_folded(folded, section);
+    const TEntry* entry = find(no_block, folded);
+    return entry != nullptr ? std::optional<uint32_t>(entry->value_at) : std::nullopt;
 }
 
 std::optional<std::string> TIniFile::read_value(std::string_view section, std::string_view key) const {
-    const TBlock* block = find_block(section);
-    if (block == nullptr || key.empty()) {
-        return std::nullopt;
-    }
-    const auto found = block->values.find(fold_case(key));
-    if (found == block->values.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    const std::optional<uint32_t> block = find_block(section);
+    const std::optional<std::string_view> value = block ? value_in(*block, key) : std::nullopt;
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 std::string TIniFile::read_string(std::string_view section, std::string_view key,
@@ -130,6 +207,23 @@ int32_t TIniFile::read_integer(std::string_view section, std::string_view key, i
 }
 
 bool TIniFile::section_present(std::string_view section) const {
-    const TBlock* block = find_block(section);
-    return block != nullptr && !block->values.empty();
+    return present_block(section).has_value();
+}
+
+std::optional<uint32_t> TIniFile::present_block(std::string_view section) const {
+    const std::optional<uint32_t> block = find_block(section);
+    return block && block_has_keys_[*block] ? block : std::nullopt;
+}
+
+std::optional<std::string_view> TIniFile::value_in(uint32_t block, std::string_view key) const {
+    if (key.empty() || block >= block_has_keys_.size()) {
+        return std::nullopt;
+    }
+    std::string folded;
+    append_folded(folded, key);
+    const TEntry* entry = find(block, folded);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(text_).substr(entry->value_at, entry->value_size);
 }

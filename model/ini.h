@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class TIniFile {
@@ -38,15 +37,34 @@ public:
     // True only when the first block of that name holds at least one key.
     bool section_present(std::string_view section) const;
 
+    // For reading many keys of one section: its first block (nothing when absent or keyless, as
+    // section_present says), then values by key, as read_value reads them.
+    std::optional<uint32_t> present_block(std::string_view section) const;
+    std::optional<std::string_view> value_in(uint32_t block, std::string_view key) const;
+
 private:
-    struct TBlock {
-        std::unordered_map<std::string, std::string> values;  // folded key -> first value
+    // A section (block == no_block; `value` then is its first block's index) or a key of a block;
+    // names are kept folded in `folded_`, values as spans of `text_`.
+    static constexpr uint32_t no_block = UINT32_MAX;
+    struct TEntry {
+        uint32_t block = no_block;
+        uint32_t name_at = 0;
+        uint32_t name_size = 0;
+        uint32_t value_at = 0;
+        uint32_t value_size = 0;
     };
 
-    const TBlock* find_block(std::string_view section) const;
+    // The entry of that block and folded name, or nullptr.
+    const TEntry* find(uint32_t block, std::string_view folded) const;
+    // Adds the entry unless its block already has that name (the first one wins).
+    void add(TEntry entry);
+    std::optional<uint32_t> find_block(std::string_view section) const;
 
     bool exists_ = false;
+    std::string text_;    // the decoded file: every value is a span of it
+    std::string folded_;  // every name, folded, one after another
     std::vector<std::string> section_names_;
-    std::vector<TBlock> blocks_;                                // in file order
-    std::unordered_map<std::string, std::size_t> first_block_;  // folded name -> first block
+    std::vector<bool> block_has_keys_;  // in file order
+    std::vector<TEntry> entries_;
+    std::vector<uint32_t> slots_;  // open addressing over entries_: index + 1, 0 for a free slot
 };

@@ -90,8 +90,9 @@ protected:
 
 TMainForm::TMainForm(std::filesystem::path base_dir, QWidget* parent)
     : QMainWindow(parent),
-      session_(std::make_unique<TMatchSession>()),
       base_dir_(std::move(base_dir)),
+      configuration_(std::async(std::launch::async, read_configuration, base_dir_)),
+      session_(std::make_unique<TMatchSession>()),
       saving_(*this, *session_),
       opening_(*this, *session_, saving_) {
     setObjectName(QStringLiteral("MainForm"));
@@ -131,7 +132,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-    const TMatchSession::TLoaded loaded = session_->load_configuration(base_dir_);
+    const TMatchSession::TLoaded loaded = session_->use_configuration(base_dir_, configuration_.get());
     skipped_at_load_ = loaded.skipped;
     for (const std::filesystem::path& missing : loaded.missing) {
         QMessageBox::information(this, QString::fromUtf8(caption_text),

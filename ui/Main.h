@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,11 +166,13 @@ private:
         TMainForm& form_;
     };
 
+    std::filesystem::path base_dir_;
+    // The configuration, read on a thread of its own while the controls are built.
+    std::future<TConfiguration> configuration_;
     std::unique_ptr<TMatchSession> session_;
     TEntryKeyFilter* entry_keys_ = nullptr;
     std::unique_ptr<TScoreboardForm> scoreboard_;  // opened from the menu, kept until the end
     std::unique_ptr<TLiveFiles> live_files_;       // while a folder for streaming is named
-    std::filesystem::path base_dir_;
     std::vector<TLoadIssue> skipped_at_load_;
     bool end_requested_ = false;
     bool centred_ = false;
