@@ -73,6 +73,12 @@ void plain_write(benchmark::State& state) {
             state.SkipWithError("write failed");
         }
         ::close(fd);
+        // The save flushes the folder after its rename; the same flush on this side.
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dir < 0 || ::fsync(dir) != 0) {
+            state.SkipWithError("folder flush failed");
+        }
+        ::close(dir);
     }
     std::filesystem::remove(target);
 }

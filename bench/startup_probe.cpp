@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -72,15 +74,22 @@ int main(int argc, char** argv) {
             board->show();
             live = std::make_unique<TLiveFiles>(form.session(), folder);
         }
-        form.btControlTimeClick();
+        // With "stopped": the match clock stands, only the time of day goes on.
+        const bool stopped = argc >= 5 && std::strcmp(argv[argc - 1], "stopped") == 0;
+        if (!stopped) {
+            form.btControlTimeClick();
+        }
         const double cpu_before = cpu_seconds();
         QElapsedTimer wall;
         wall.start();
-        QTest::qWait(std::atoi(argv[3]) * 1000);
+        // A plain event loop: QTest::qWait would wake the process every 10 ms by itself.
+        QEventLoop loop;
+        QTimer::singleShot(std::atoi(argv[3]) * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
         const double cpu = cpu_seconds() - cpu_before;
-        std::printf("RATIO idle CPU per wall-clock second%s: %.2f%% of a core (goal <= %s)\n",
-                    audience ? " with the scoreboard and the live files" : "",
-                    100.0 * cpu / (wall.elapsed() / 1000.0), audience ? "2%" : "1%");
+        std::printf("RATIO idle CPU per wall-clock second, match clock %s%s: %.2f%% of a core (goal <= %s)\n",
+                    stopped ? "stopped" : "running", audience ? ", scoreboard and live files" : "",
+                    100.0 * cpu / (wall.elapsed() / 1000.0), audience ? "2%" : "0.5%");
         live.reset();
         board.reset();
         std::filesystem::remove_all(folder);

@@ -114,7 +114,7 @@ std::string cp1251_to_utf8(std::string_view bytes) {
     return out;
 }
 
-std::string utf8_to_cp1251(std::string_view text, std::size_t* replaced) {
+void append_cp1251(std::string& out, std::string_view text, std::size_t& unmappable, bool one_line) {
     // Every character of the code page lies below U+2200: one table look-up per character.
     static const auto table = [] {
         std::array<unsigned char, 0x2200> bytes{};
@@ -123,40 +123,77 @@ std::string utf8_to_cp1251(std::string_view text, std::size_t* replaced) {
         }
         return bytes;
     }();
-    std::string out(text.size(), '\0');  // never longer than the UTF-8 it comes from
-    std::size_t written = 0;
-    std::size_t unmappable = 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const unsigned char lead = bytes[pos];
+    // The two-byte sequences of the Russian alphabet (lead byte D0 or D1), looked up directly.
+    static const auto cyrillic = [] {
+        std::array<std::array<unsigned char, 64>, 2> bytes{};
+        for (unsigned lead = 0; lead < 2; ++lead) {
+            for (unsigned trail = 0; trail < 64; ++trail) {
+                bytes[lead][trail] = table[((0x10 | lead) << 6) | trail];
+            }
+        }
+        return bytes;
+    }();
+    // Locals only in the loop: the bytes written through `target` could otherwise alias them.
+    const std::size_t size = text.size();
+    const char* const data = text.data();
+    std::size_t written = out.size();
+    out.resize(written + size);  // never longer than the UTF-8 it comes from
+    char* const target = out.data();
+    std::size_t missing = 0;
+    for (std::size_t pos = 0; pos < size;) {
+        const auto lead = static_cast<unsigned char>(data[pos]);
         if (lead < 0x80) {
-            out[written++] = static_cast<char>(lead);
+            if (one_line && (lead == '\r' || lead == '\n')) {
+                target[written++] = ' ';
+                pos += lead == '\r' && pos + 1 < size && data[pos + 1] == '\n' ? 2 : 1;
+                continue;
+            }
+            target[written++] = static_cast<char>(lead);
             ++pos;
             continue;
         }
+        const auto next = pos + 1 < size ? static_cast<unsigned char>(data[pos + 1]) : 0;
+        if ((lead == 0xD0 || lead == 0xD1) && (next & 0xC0) == 0x80) {
+            if (const unsigned char byte = cyrillic[lead & 1][next & 0x3F]; byte != 0) {
+                target[written++] = static_cast<char>(byte);
+                pos += 2;
+                continue;
+            }
+        }
         char32_t cp = 0;
         std::size_t length = 0;
-        if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < text.size() && (bytes[pos + 1] & 0xC0) == 0x80) {
-            cp = static_cast<char32_t>((lead & 0x1F) << 6 |
-                                       (bytes[pos + 1] & 0x3F));  // Cyrillic: the usual case
+        if (lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80) {
+            cp = static_cast<char32_t>((lead & 0x1F) << 6 | (next & 0x3F));  // Cyrillic: the usual case
             length = 2;
         } else {
-            length = valid_sequence(text, pos);
+            length = valid_sequence(std::string_view(data, size), pos);
             if (length != 0) {
-                cp = decode_utf8_char(text.substr(pos, length));
+                cp = decode_utf8_char(std::string_view(data + pos, length));
             }
+        }
+        if (one_line && length != 0 && (cp == 0x85 || cp == 0x2028 || cp == 0x2029)) {
+            target[written++] = ' ';  // next line, line and paragraph separators
+            pos += length;
+            continue;
         }
         const unsigned char byte = length != 0 && cp < table.size() ? table[cp] : 0;
         if (byte == 0) {
-            out[written++] = '?';  // a stray byte, or a character the code page lacks
-            ++unmappable;
+            target[written++] = '?';  // a stray byte, or a character the code page lacks
+            ++missing;
             pos += length != 0 ? length : 1;
             continue;
         }
-        out[written++] = static_cast<char>(byte);
+        target[written++] = static_cast<char>(byte);
         pos += length;
     }
     out.resize(written);
+    unmappable += missing;
+}
+
+std::string utf8_to_cp1251(std::string_view text, std::size_t* replaced) {
+    std::string out;
+    std::size_t unmappable = 0;
+    append_cp1251(out, text, unmappable);
     if (replaced != nullptr) {
         *replaced = unmappable;
     }

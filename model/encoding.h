@@ -20,6 +20,9 @@ std::string cp1251_to_utf8(std::string_view bytes);
 // Characters that Windows-1251 cannot hold become '?'; `replaced` (if given)
 // receives how many there were.
 std::string utf8_to_cp1251(std::string_view text, std::size_t* replaced = nullptr);
+// The same appended to `out`, the '?' written counted into `unmappable`; with `one_line`, every
+// line break (CR LF, CR, LF, next line, the line and paragraph separators) written as one space.
+void append_cp1251(std::string& out, std::string_view text, std::size_t& unmappable, bool one_line = false);
 
 // A configuration file's bytes as UTF-8 text: a file with the UTF-8 byte-order mark,
 // or one that is valid UTF-8 with at least one multi-byte character, is UTF-8 (the

@@ -124,9 +124,10 @@ std::size_t line_break_at(std::string_view text, std::size_t at) {
 }  // namespace
 
 bool has_line_break(std::string_view text) {
-    for (std::size_t at = text.find_first_of("\r\n\xC2\xE2"); at != std::string_view::npos;
-         at = text.find_first_of("\r\n\xC2\xE2", at + 1)) {
-        if (line_break_at(text, at) > 0) {
+    // One pass over the bytes: a search per candidate byte would scan the text four times.
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if ((c == '\r' || c == '\n' || c == '\xC2' || c == '\xE2') && line_break_at(text, at) > 0) {
             return true;
         }
     }

@@ -29,8 +29,10 @@ std::string protocol_file(const TMatch& match, int log_row_count,
             size += cell(row, column).size() + 2;
         }
     }
+    // Written straight into the code page: no second copy of a long protocol.
     std::string text;
     text.reserve(size + (match.starting_lineup ? match.starting_lineup->size() * 8 : 0));
+    std::size_t unmappable = 0;
     for (int side = 1; side <= 2; ++side) {
         const TTeam* team = find_team(match, team_of_side(match, side));
         text += std::to_string(team != nullptr ? team->id : team_of_side(match, side));
@@ -38,23 +40,21 @@ std::string protocol_file(const TMatch& match, int log_row_count,
     }
     if (match.starting_lineup) {
         for (const std::string& id : *match.starting_lineup) {
-            text += id;
+            append_cp1251(text, id, unmappable);
             text += "\r\n";
         }
     }
     for (int row = 1; row < log_row_count; ++row) {
         for (int column = 0; column < 4; ++column) {  // time, description, command, comment
             // A value is one line: a line break inside it would shift every line after it.
-            const std::string& value = cell(row, column);
-            if (has_line_break(value)) {
-                text += one_line(value);
-            } else {
-                text += value;
-            }
+            append_cp1251(text, cell(row, column), unmappable, true);
             text += "\r\n";
         }
     }
-    return utf8_to_cp1251(text, replaced);
+    if (replaced != nullptr) {
+        *replaced = unmappable;
+    }
+    return text;
 }
 
 std::string proposed_protocol_name(const std::string& short1, const std::string& short2, int day, int month,

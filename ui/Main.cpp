@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTime>
+#include <QTimer>
 #include <QWindow>
 
 #include "EventLogModel.h"
@@ -366,9 +368,32 @@ void TMainForm::show_clock_button() {
 }
 
 void TMainForm::Timer1Timer() {
-    const QTime now = QTime::currentTime();
-    TimeLabel->setText(to_qstring(wall_clock_text(now.hour(), now.minute(), now.second())));
-    GameTimeLabel->setText(to_qstring(session_->read_clock()));
+    // The time of day from the system clock and the local offset; the offset (which asks the
+    // time zone files each time) is looked up again once a minute, when summer time could start.
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (utc >= offset_valid_until_) {
+        local_offset_ms_ = static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc()) * 1000;
+        offset_valid_until_ = utc - utc % 60000 + 60000;
+    }
+    constexpr qint64 day_ms = 24 * 3600 * 1000;
+    const qint64 local = ((utc + local_offset_ms_) % day_ms + day_ms) % day_ms;
+    const auto msec = static_cast<int>(local % 1000);
+    // A label is touched only when its text changes: only then is anything repainted.
+    std::string wall =
+        wall_clock_text(static_cast<int>(local / 3600000), static_cast<int>(local / 60000 % 60),
+                        static_cast<int>(local / 1000 % 60));
+    if (wall != shown_wall_clock_) {
+        shown_wall_clock_ = std::move(wall);
+        TimeLabel->setText(to_qstring(shown_wall_clock_));
+    }
+    const std::string& clock = session_->read_clock();
+    if (clock != shown_match_clock_) {
+        shown_match_clock_ = clock;
+        GameTimeLabel->setText(to_qstring(shown_match_clock_));
+    }
+    // The next tick when something can change: each tenth while the match clock runs, the next
+    // second of the time of day while it stands.
+    Timer1->start(session_->clock_running() ? 100 : 1000 - msec);
 }
 
 void TMainForm::btControlTimeClick() {

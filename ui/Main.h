@@ -177,7 +177,11 @@ private:
     bool end_requested_ = false;
     bool centred_ = false;
     bool destroying_ = false;
-    bool shown_running_ = false;  // the clock as its button and label show it
+    bool shown_running_ = false;    // the clock as its button and label show it
+    std::string shown_wall_clock_;  // the texts of TimeLabel and GameTimeLabel
+    std::string shown_match_clock_;
+    qint64 local_offset_ms_ = 0;     // the local time's offset from UTC
+    qint64 offset_valid_until_ = 0;  // UTC milliseconds: the offset is asked again from then
     TTickSource tick_ = steady_tick;
     TProtocolSave saving_;
     TProtocolOpen opening_;

@@ -194,9 +194,8 @@ void TMainForm::build_controls() {
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
+    Timer1->setSingleShot(true);  // each tick sets the next (Timer1Timer)
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    Timer1->start();
     Timer1Timer();  // an event entered at once gets a proper time stamp, not the design caption
     show_clock_button();
 }

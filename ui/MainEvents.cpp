@@ -158,6 +158,7 @@ void TMainForm::session_changed(const TSessionChange& change) {
             set_background(GameTimeLabel, running ? palette().color(QPalette::Button) : QColor(0, 0, 255));
         }
         show_clock_button();
+        Timer1Timer();  // started or stopped: shown now, and ticking at the pace that fits
     }
     if (change.choices) {
         show_choices(*change.choices);

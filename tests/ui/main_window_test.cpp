@@ -12,11 +12,14 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTime>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
 #include "Fieldtally.h"
 #include "Main.h"
+#include "match_clock.h"
 #include "modal.h"
 #include "window_fixture.h"
 
@@ -110,6 +113,43 @@ TEST(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
     EXPECT_EQ(form.match().match_teams[2], -1);
     EXPECT_EQ(form.save_folder().toStdString(), (config.path() / "logs").string());
     EXPECT_TRUE(form.skipped_at_load().empty());
+}
+
+TEST(MainWindow, TheClocksShowTheTimeOfDayAndTickOnlyWhenTheyCanChange) {
+    TConfigFolder config;
+    TMainForm form(config.path());
+    auto* timer = form.findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_NE(timer, nullptr);
+    // The time of day as the local clock has it (read again when a second turned meanwhile).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QTime before = QTime::currentTime();
+        form.Timer1Timer();
+        const QTime after = QTime::currentTime();
+        if (before.second() == after.second()) {
+            EXPECT_EQ(control<QLabel>(form, "TimeLabel")->text().toStdString(),
+                      wall_clock_text(before.hour(), before.minute(), before.second()));
+            break;
+        }
+    }
+    // Stopped, the next tick is at the next second of the time of day; running, the next tenth.
+    auto expect_next_second = [&] {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            form.Timer1Timer();
+            const int left = 1000 - QTime::currentTime().msec();
+            if (left > 50) {  // not across a second's turn
+                EXPECT_NEAR(timer->interval(), left, 30);
+                return;
+            }
+            QTest::qWait(60);
+        }
+        ADD_FAILURE() << "no quiet moment within a second";
+    };
+    EXPECT_TRUE(timer->isActive());
+    expect_next_second();
+    form.btControlTimeClick();
+    EXPECT_EQ(timer->interval(), 100);
+    form.btControlTimeClick();
+    expect_next_second();
 }
 
 TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
