@@ -358,7 +358,7 @@ TMatchSession::TSaved TMatchSession::save_protocol(const std::filesystem::path& 
     const TOperation operation(*this);
     editor_->settle_pending_edit();
     TSaved saved;
-    const std::string bytes = protocol_file(
+    const std::string& bytes = protocol_writer_.file(
         match_, log_.row_count(),
         [this](int row, int column) -> const std::string& { return log_.cell(row, column); },
         &saved.replaced);

@@ -21,6 +21,7 @@
 #include "log_editor.h"
 #include "match_engine.h"
 #include "model.h"
+#include "protocol.h"
 #include "protocol_rebuild.h"
 #include "tick.h"
 
@@ -305,6 +306,7 @@ private:
     int depth_ = 0;
     bool unsaved_ = false;
     TJournalWriter journal_;
+    TProtocolWriter protocol_writer_;  // keeps the encoded rows of the last save
     std::filesystem::path opened_protocol_;
     std::array<int32_t, 3> teams_before_{-1, -1, -1};  // the match in progress while teams are chosen
 };

@@ -23,38 +23,56 @@ std::string without_separators(std::string name) {
 std::string protocol_file(const TMatch& match, int log_row_count,
                           const std::function<const std::string&(int row, int column)>& cell,
                           std::size_t* replaced) {
-    std::size_t size = 64;
-    for (int row = 1; row < log_row_count; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            size += cell(row, column).size() + 2;
-        }
-    }
-    // Written straight into the code page: no second copy of a long protocol.
-    std::string text;
-    text.reserve(size + (match.starting_lineup ? match.starting_lineup->size() * 8 : 0));
+    TProtocolWriter writer;
+    return writer.file(match, log_row_count, cell, replaced);
+}
+
+const std::string& TProtocolWriter::file(const TMatch& match, int log_row_count,
+                                         const std::function<const std::string&(int row, int column)>& cell,
+                                         std::size_t* replaced) {
+    const std::size_t count = log_row_count > 1 ? static_cast<std::size_t>(log_row_count - 1) : 0;
+    rows_.resize(count);
     std::size_t unmappable = 0;
+    std::size_t size = 64;
+    for (std::size_t index = 0; index < count; ++index) {
+        TRow& row = rows_[index];
+        bool same = true;
+        for (int column = 0; column < 4 && same; ++column) {
+            same = row.cells[static_cast<std::size_t>(column)] == cell(static_cast<int>(index) + 1, column);
+        }
+        if (!same || row.lines.empty()) {
+            row.lines.clear();
+            row.unmappable = 0;
+            for (int column = 0; column < 4; ++column) {
+                const std::string& value = cell(static_cast<int>(index) + 1, column);
+                row.cells[static_cast<std::size_t>(column)] = value;
+                append_cp1251(row.lines, value, row.unmappable, true);
+                row.lines += "\r\n";
+            }
+        }
+        unmappable += row.unmappable;
+        size += row.lines.size();
+    }
+    bytes_.clear();  // the buffer is kept: a long protocol is not allocated anew at every save
+    bytes_.reserve(size + (match.starting_lineup ? match.starting_lineup->size() * 8 : 0));
     for (int side = 1; side <= 2; ++side) {
         const TTeam* team = find_team(match, team_of_side(match, side));
-        text += std::to_string(team != nullptr ? team->id : team_of_side(match, side));
-        text += "\r\n";
+        bytes_ += std::to_string(team != nullptr ? team->id : team_of_side(match, side));
+        bytes_ += "\r\n";
     }
     if (match.starting_lineup) {
         for (const std::string& id : *match.starting_lineup) {
-            append_cp1251(text, id, unmappable);
-            text += "\r\n";
+            append_cp1251(bytes_, id, unmappable);
+            bytes_ += "\r\n";
         }
     }
-    for (int row = 1; row < log_row_count; ++row) {
-        for (int column = 0; column < 4; ++column) {  // time, description, command, comment
-            // A value is one line: a line break inside it would shift every line after it.
-            append_cp1251(text, cell(row, column), unmappable, true);
-            text += "\r\n";
-        }
+    for (const TRow& row : rows_) {
+        bytes_ += row.lines;
     }
     if (replaced != nullptr) {
         *replaced = unmappable;
     }
-    return text;
+    return bytes_;
 }
 
 std::string proposed_protocol_name(const std::string& short1, const std::string& short2, int day, int month,

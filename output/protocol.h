@@ -2,11 +2,12 @@
 // one text per line, written as Windows-1251 with CR LF.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include <functional>
 #include "model.h"
 
 // The file's bytes: side 1's id, side 2's id, the line-up, then the four cells (time,
@@ -16,6 +17,26 @@
 std::string protocol_file(const TMatch& match, int log_row_count,
                           const std::function<const std::string&(int row, int column)>& cell,
                           std::size_t* replaced);
+
+// The same bytes, for a log saved again and again: each row's lines are kept encoded with the
+// text they were encoded from, and only a row whose text differs from it is encoded again (a
+// long log saved after a new event encodes one row, not ten thousand). The result stays valid
+// until the next call.
+class TProtocolWriter {
+public:
+    const std::string& file(const TMatch& match, int log_row_count,
+                            const std::function<const std::string&(int row, int column)>& cell,
+                            std::size_t* replaced);
+
+private:
+    struct TRow {
+        std::array<std::string, 4> cells;  // the text the lines below were made from
+        std::string lines;                 // its four lines in the code page, CR LF each
+        std::size_t unmappable = 0;
+    };
+    std::vector<TRow> rows_;  // log row 1 first
+    std::string bytes_;
+};
 
 // "A - B 03.05 21.07.fty": the short names, day.month and hour.minute. Path separators in a
 // short name are replaced, so the proposal always stays in the folder it is made for.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "protocol.h"
 #include "report_layout.h"
@@ -136,6 +137,42 @@ TEST(Protocol, ALineBreakInsideACellNeverAddsALine) {
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 2 + 3 + 4 * 2);
     EXPECT_NE(bytes.find("\xC3\xEE\xEB P301\r\n"), std::string::npos);  // "Гол P301" in Windows-1251
     EXPECT_NE(bytes.find(" \xEA\xEE\xEB\xE5\xED\xEE \xEF"), std::string::npos);  // " колено п"
+}
+
+TEST(Protocol, AWriterSavingAgainAndAgainWritesWhatAFreshOneWrites) {
+    // Random edits of a log between saves: cells changed (line breaks and characters the code page
+    // lacks among them), rows added and removed anywhere, the line-up changed.
+    std::mt19937 random(20261215);
+    const std::vector<std::string> texts = {
+        "",   "g 301",   "Гол P301(О) (Тр)",        "строка\nперенос", "ёЁ №",
+        "€✓", "00:01:5", "Длился 00:45:3 (травма)", "g 301 ",          std::string(300, 'x')};
+    std::vector<std::array<std::string, 4>> rows(3);
+    TMatch match = small_match();
+    TProtocolWriter writer;
+    for (int step = 0; step < 2000; ++step) {
+        switch (random() % 5) {
+            case 0:
+                rows.insert(rows.begin() + 1 + static_cast<long>(random() % rows.size()), {});
+                break;
+            case 1:
+                if (rows.size() > 2) {
+                    rows.erase(rows.begin() + 1 + static_cast<long>(random() % (rows.size() - 1)));
+                }
+                break;
+            case 2:
+                match.starting_lineup->push_back(std::to_string(random() % 3 == 0 ? 512 : 301));
+                break;
+            default:
+                rows[1 + random() % (rows.size() - 1)][random() % 4] = texts[random() % texts.size()];
+                break;
+        }
+        const auto cell = [&rows](int row, int column) -> const std::string& { return rows[row][column]; };
+        std::size_t kept = 99;
+        std::size_t fresh = 98;
+        const int count = static_cast<int>(rows.size());
+        ASSERT_EQ(writer.file(match, count, cell, &kept), protocol_file(match, count, cell, &fresh)) << step;
+        ASSERT_EQ(kept, fresh) << step;
+    }
 }
 
 TEST(Workbook, WritesTheCellsAndReadsBackWhole) {
