@@ -33,7 +33,10 @@ double cpu_seconds() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: startup_probe empty | fieldtally DIR | idle DIR SECONDS [scoreboard]\n");
+        std::fprintf(
+            stderr,
+            "usage: startup_probe empty | peak | fieldtally DIR | peak DIR | phases DIR | idle DIR SECONDS "
+            "[scoreboard | stopped]\n");
         return 2;
     }
     QElapsedTimer phases;
@@ -41,10 +44,20 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string mode = argv[1];
     const qint64 app_ready = phases.nsecsElapsed();
-    if (mode == "empty") {
+    // "peak": the resident memory at its highest once the window is on screen, in KiB.
+    auto print_peak = [&mode] {
+        if (mode == "peak") {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            std::printf("%ld\n", usage.ru_maxrss);
+        }
+    };
+    if (mode == "empty" || (mode == "peak" && argc < 3)) {
         QMainWindow window;
         window.show();
-        return QTest::qWaitForWindowExposed(&window) ? 0 : 1;
+        const bool shown = QTest::qWaitForWindowExposed(&window);
+        print_peak();
+        return shown ? 0 : 1;
     }
     if (argc < 3) {
         return 2;
@@ -55,6 +68,7 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&form)) {
         return 1;
     }
+    print_peak();
     if (mode == "phases") {
         // Where the start-up goes: the application object, the window built on its configuration,
         // the window shown (laid out, polished, painted).

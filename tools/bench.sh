@@ -44,10 +44,18 @@ large=$(mean_ms "$bin/startup_probe" fieldtally "$league")
 echo "start-up: empty window ${empty} us, sample league ${sample} us, 255 x 100 league ${large} us"
 echo "RATIO start-up with the sample league / empty window: $(ratio "$sample" "$empty") (goal <= 1.25)"
 echo "RATIO start-up with 255 teams of 100 players / empty window: $(ratio "$large" "$empty") (goal <= 1.5)"
+peak_empty=$("$bin/startup_probe" peak 2>/dev/null)
+peak_sample=$("$bin/startup_probe" peak "$build/bin" 2>/dev/null)
+peak_large=$("$bin/startup_probe" peak "$league" 2>/dev/null)
+echo "peak resident memory: empty window ${peak_empty} KiB, sample league ${peak_sample} KiB, 255 x 100 league ${peak_large} KiB"
+echo "RATIO peak memory with the sample league / empty window: $(ratio "$peak_sample" "$peak_empty") (goal <= 1.3)"
+echo "RATIO peak memory with 255 teams of 100 players / empty window: $(ratio "$peak_large" "$peak_empty") (for information)"
 
 "$bin/bench_event" --benchmark_min_time=0.5 2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_save" --benchmark_min_time=0.5
 "$bin/bench_journal" 2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_stats"
+"$bin/bench_config"
 "$bin/startup_probe" idle "$build/bin" 10 2>/dev/null
+"$bin/startup_probe" idle "$build/bin" 10 stopped 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 scoreboard 2>/dev/null
