@@ -143,6 +143,11 @@ TMatchSession::TLoaded TMatchSession::use_configuration(const std::filesystem::p
     return loaded;
 }
 
+void TMatchSession::use_teams(std::vector<std::unique_ptr<TTeam>> teams) {
+    const TOperation operation(*this);
+    match_.teams_table = std::move(teams);
+}
+
 // ---- the match clock ----
 
 const std::string& TMatchSession::read_clock() {

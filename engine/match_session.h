@@ -119,6 +119,9 @@ public:
     // The same with the configuration read already (read_configuration(base_dir), perhaps on
     // another thread while the window was being built).
     TLoaded use_configuration(const std::filesystem::path& base_dir, TConfiguration configuration);
+    // The teams of a configuration taken without them (read by load_teams meanwhile); before a
+    // match is set up.
+    void use_teams(std::vector<std::unique_ptr<TTeam>> teams);
     // Where protocols are proposed: the folder "logs" of the configuration's folder.
     std::filesystem::path protocol_folder() const { return base_dir_ / "logs"; }
 

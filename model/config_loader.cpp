@@ -63,7 +63,7 @@ std::unique_ptr<TTeam> read_team(const TIniFile& ini, const std::string& file_na
 }
 
 std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& teams_dir,
-                                               std::vector<TLoadIssue>& skipped) {
+                                               std::vector<TLoadIssue>& skipped, std::size_t threads) {
     std::vector<std::unique_ptr<TTeam>> teams;
     std::error_code error;
     std::vector<std::filesystem::directory_entry> entries;
@@ -93,8 +93,12 @@ std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& team
             read[i].team = read_team(TIniFile::open(entries[i].path()), file_name, read[i].skipped);
         }
     };
-    const std::size_t threads =
-        entries.size() < 16 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (threads == 0) {
+        threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    }
+    if (entries.size() < 16) {
+        threads = 1;  // a thread costs more than a few small files
+    }
     std::vector<std::thread> helpers;
     for (std::size_t first = 1; first < threads; ++first) {
         helpers.emplace_back(read_some, first, threads);
@@ -169,9 +173,11 @@ std::string describe_load_issues(const std::vector<TLoadIssue>& skipped) {
     return text;
 }
 
-TConfiguration read_configuration(const std::filesystem::path& folder) {
+TConfiguration read_configuration(const std::filesystem::path& folder, bool with_teams) {
     TConfiguration configuration;
-    configuration.teams = load_teams(folder / "teams", configuration.skipped);
+    if (with_teams) {
+        configuration.teams = load_teams(folder / "teams", configuration.skipped);
+    }
     auto required = [&configuration](const std::filesystem::path& path) {
         TIniFile ini = TIniFile::open(path);
         if (!ini.exists()) {

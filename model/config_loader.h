@@ -27,8 +27,9 @@ inline constexpr const char* default_choice_text = "Другой вариант"
 // way on every machine. A missing folder gives an empty table. Team ids outside 0..255 and
 // player numbers outside 0..99 never size or index a table: they are left out and reported in
 // `skipped`, as are entries that are folders.
+// A large folder is read on up to `threads` threads (0: every core, at most four).
 std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& teams_dir,
-                                               std::vector<TLoadIssue>& skipped);
+                                               std::vector<TLoadIssue>& skipped, std::size_t threads = 0);
 
 // One team from its file's contents (id t from [General], players from [Player1], [Player2], ...
 // up to the first absent one). Returns nullptr when the team id is out of range.
@@ -52,7 +53,9 @@ struct TConfiguration {
     std::vector<TLoadIssue> skipped;
     std::vector<std::filesystem::path> missing;
 };
-TConfiguration read_configuration(const std::filesystem::path& folder);
+// Without `with_teams` the team files are left for load_teams (the window reads them on a thread
+// of their own and takes them when first needed).
+TConfiguration read_configuration(const std::filesystem::path& folder, bool with_teams = true);
 
 // One line per issue, for the message shown after start-up.
 std::string describe_load_issues(const std::vector<TLoadIssue>& skipped);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures what Fieldtally promises about speed and prints each ratio it is judged by:
-# start-up against an empty Qt main window (sample league, and a league of 255 teams of 100
-# players), one event with a long log against a short one, saving a long protocol against a
+# start-up against an empty Qt main window and against the main window's design built in plain
+# Qt (sample league, and a league of 255 teams of 100 players), peak memory, one event with a long log against a short one, saving a long protocol against a
 # plain flushed write, the idle cost of the running clocks, and the tournament statistics over
 # 1,000 protocols.
 set -euo pipefail
@@ -39,15 +39,21 @@ done
 
 "$bin/startup_probe" empty  # warm the caches once
 empty=$(mean_ms "$bin/startup_probe" empty)
+design=$(mean_ms "$bin/startup_probe" design)
 sample=$(mean_ms "$bin/startup_probe" fieldtally "$build/bin")
 large=$(mean_ms "$bin/startup_probe" fieldtally "$league")
-echo "start-up: empty window ${empty} us, sample league ${sample} us, 255 x 100 league ${large} us"
+echo "start-up (launch to the window exposed): empty window ${empty} us, the main window's design in plain Qt ${design} us, sample league ${sample} us, 255 x 100 league ${large} us"
+echo "RATIO start-up of the design in plain Qt / empty window: $(ratio "$design" "$empty") (the toolkit's floor for this window)"
+echo "RATIO start-up with the sample league / the design in plain Qt: $(ratio "$sample" "$design")"
+echo "RATIO start-up with 255 teams of 100 players / the design in plain Qt: $(ratio "$large" "$design")"
 echo "RATIO start-up with the sample league / empty window: $(ratio "$sample" "$empty") (goal <= 1.25)"
 echo "RATIO start-up with 255 teams of 100 players / empty window: $(ratio "$large" "$empty") (goal <= 1.5)"
 peak_empty=$("$bin/startup_probe" peak 2>/dev/null)
+peak_design=$("$bin/startup_probe" peak design 2>/dev/null)
 peak_sample=$("$bin/startup_probe" peak "$build/bin" 2>/dev/null)
 peak_large=$("$bin/startup_probe" peak "$league" 2>/dev/null)
-echo "peak resident memory: empty window ${peak_empty} KiB, sample league ${peak_sample} KiB, 255 x 100 league ${peak_large} KiB"
+echo "peak resident memory: empty window ${peak_empty} KiB, the design in plain Qt ${peak_design} KiB, sample league ${peak_sample} KiB, 255 x 100 league ${peak_large} KiB"
+echo "RATIO peak memory with the sample league / the design in plain Qt: $(ratio "$peak_sample" "$peak_design")"
 echo "RATIO peak memory with the sample league / empty window: $(ratio "$peak_sample" "$peak_empty") (goal <= 1.3)"
 echo "RATIO peak memory with 255 teams of 100 players / empty window: $(ratio "$peak_large" "$peak_empty") (for information)"
 

@@ -20,6 +20,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
+#include <thread>
 
 #include "EventLogModel.h"
 #include "EventTypeDelegate.h"
@@ -93,7 +94,14 @@ protected:
 TMainForm::TMainForm(std::filesystem::path base_dir, QWidget* parent)
     : QMainWindow(parent),
       base_dir_(std::move(base_dir)),
-      configuration_(std::async(std::launch::async, read_configuration, base_dir_)),
+      teams_(std::async(std::launch::async,
+                        [folder = base_dir_ / "teams"] {
+                            TTeamsRead read;
+                            // Every core but the one the window is built and shown on.
+                            const unsigned cores = std::thread::hardware_concurrency();
+                            read.teams = load_teams(folder, read.skipped, cores > 2 ? cores - 1 : 1);
+                            return read;
+                        })),
       session_(std::make_unique<TMatchSession>()),
       saving_(*this, *session_),
       opening_(*this, *session_, saving_) {
@@ -134,8 +142,9 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-    const TMatchSession::TLoaded loaded = session_->use_configuration(base_dir_, configuration_.get());
-    skipped_at_load_ = loaded.skipped;
+    // The event files now (the lists need them); the teams when first needed.
+    const TMatchSession::TLoaded loaded =
+        session_->use_configuration(base_dir_, read_configuration(base_dir_, false));
     for (const std::filesystem::path& missing : loaded.missing) {
         QMessageBox::information(this, QString::fromUtf8(caption_text),
                                  QString::fromUtf8(missing_file_message) + to_qstring(missing.string()));
@@ -148,6 +157,15 @@ void TMainForm::FormCreate() {
     }
 }
 
+void TMainForm::ensure_teams() {
+    if (!teams_.valid()) {
+        return;
+    }
+    TTeamsRead read = teams_.get();
+    session_->use_teams(std::move(read.teams));
+    skipped_at_load_ = std::move(read.skipped);
+}
+
 QString TMainForm::save_folder() const {
     return to_qstring(session_->protocol_folder().string());
 }
@@ -158,6 +176,7 @@ void TMainForm::set_tick_source(TTickSource source) {
 }
 
 void TMainForm::report_skipped_at_load() {
+    ensure_teams();
     if (skipped_at_load_.empty()) {
         return;
     }
@@ -414,6 +433,7 @@ void TMainForm::btRewindTimeClick() {
 }
 
 void TMainForm::offer_restore() {
+    ensure_teams();
     if (session_->match().match_teams[1] > 0) {
         return;  // a match is in progress already
     }
@@ -443,11 +463,13 @@ void TMainForm::N5Click() {
 }
 
 void TMainForm::N2Click() {
+    ensure_teams();
     TTeamsForm browser(this, session_->match());
     browser.exec();
 }
 
 void TMainForm::N3Click() {
+    ensure_teams();
     session_->begin_new_match();
     {
         TTeamSelectForm selection(this, session_->match());
@@ -470,6 +492,7 @@ void TMainForm::N8Click() {
 }
 
 void TMainForm::N15Click() {
+    ensure_teams();
     opening_.open();
     lbEvents->setFocus();  // the entry keys work on the opened match too
 }

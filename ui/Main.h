@@ -38,7 +38,11 @@ public:
     explicit TMainForm(std::filesystem::path base_dir, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    TMatchSession& session() { return *session_; }
+    // The session, its teams taken (ensure_teams).
+    TMatchSession& session() {
+        ensure_teams();
+        return *session_;
+    }
 
     // True when start-up found a required file missing: the program must end, unasked.
     bool end_requested() const { return end_requested_; }
@@ -47,10 +51,13 @@ public:
     void offer_restore();
 
     // Team files or players left out while loading; shown once after start-up.
-    const std::vector<TLoadIssue>& skipped_at_load() const { return skipped_at_load_; }
+    const std::vector<TLoadIssue>& skipped_at_load() {
+        ensure_teams();
+        return skipped_at_load_;
+    }
     void report_skipped_at_load();
 
-    TMatch& match() { return session_->match(); }
+    TMatch& match() { return session().match(); }
     QString save_folder() const;
 
     // The settings, as the menu's check marks show them.
@@ -97,7 +104,10 @@ public:
     QString last_report() const { return saving_.last_report(); }
     // A protocol file opened in the place of the match in progress (the command line's); the
     // secretary is asked first when that match has unsaved changes.
-    bool open_protocol_file(const QString& path) { return opening_.open_file(path, true); }
+    bool open_protocol_file(const QString& path) {
+        ensure_teams();
+        return opening_.open_file(path, true);
+    }
 
     // The match clock: the timer's tick, start/stop as a toggle, reset after a question.
     void Timer1Timer();
@@ -140,6 +150,8 @@ private:
     int current_column() override;
     void let_pending_input_run() override;
 
+    // Waits for the team files, once, and gives them to the session.
+    void ensure_teams();
     void build_controls();
     void build_menu();
     void wire_entry();
@@ -167,8 +179,13 @@ private:
     };
 
     std::filesystem::path base_dir_;
-    // The configuration, read on a thread of its own while the controls are built.
-    std::future<TConfiguration> configuration_;
+    // The team files, read on a thread of their own from the start: the window is built and shown
+    // meanwhile, and takes them when something first needs them (ensure_teams).
+    struct TTeamsRead {
+        std::vector<std::unique_ptr<TTeam>> teams;
+        std::vector<TLoadIssue> skipped;
+    };
+    std::future<TTeamsRead> teams_;
     std::unique_ptr<TMatchSession> session_;
     TEntryKeyFilter* entry_keys_ = nullptr;
     std::unique_ptr<TScoreboardForm> scoreboard_;  // opened from the menu, kept until the end
