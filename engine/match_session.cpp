@@ -131,6 +131,8 @@ TMatchSession::TLoaded TMatchSession::use_configuration(const std::filesystem::p
     const TOperation operation(*this);
     TLoaded loaded{std::move(configuration.missing), std::move(configuration.skipped)};
     base_dir_ = base_dir;
+    protocol_folder_ = base_dir / "logs";
+    journal_folder_ = base_dir / "logs";
     match_.teams_table = std::move(configuration.teams);
     match_.clock_accumulated = 0;
     match_.clock_start_tick = 0;
@@ -141,6 +143,11 @@ TMatchSession::TLoaded TMatchSession::use_configuration(const std::filesystem::p
     match_.param_queue.clear();
     unsaved_ = false;
     return loaded;
+}
+
+void TMatchSession::set_folders(std::filesystem::path protocols, std::filesystem::path journals) {
+    protocol_folder_ = std::move(protocols);
+    journal_folder_ = std::move(journals);
 }
 
 void TMatchSession::use_teams(std::vector<std::unique_ptr<TTeam>> teams) {
@@ -491,7 +498,7 @@ void TMatchSession::start_journal() {
     if (first == nullptr || second == nullptr) {
         return;
     }
-    const std::filesystem::path folder = protocol_folder();
+    const std::filesystem::path folder = journal_folder();
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     std::string stamp = local_time_text();
@@ -555,7 +562,7 @@ void TMatchSession::end_journal(const std::string& reason) {
 std::optional<TMatchSession::TUnfinished> TMatchSession::find_unfinished_journal() const {
     std::optional<TUnfinished> newest;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(protocol_folder(), error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(journal_folder(), error)) {
         const std::filesystem::path& path = entry.path();
         if (path.extension() != journal_extension ||
             path.filename().string().find(declined_mark) != std::string::npos ||

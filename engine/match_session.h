@@ -122,8 +122,11 @@ public:
     // The teams of a configuration taken without them (read by load_teams meanwhile); before a
     // match is set up.
     void use_teams(std::vector<std::unique_ptr<TTeam>> teams);
-    // Where protocols are proposed: the folder "logs" of the configuration's folder.
-    std::filesystem::path protocol_folder() const { return base_dir_ / "logs"; }
+    // Where protocols are proposed, and where the match journals are kept: by default both the
+    // folder "logs" of the configuration's folder, as a program unpacked into a folder keeps them.
+    std::filesystem::path protocol_folder() const { return protocol_folder_; }
+    std::filesystem::path journal_folder() const { return journal_folder_; }
+    void set_folders(std::filesystem::path protocols, std::filesystem::path journals);
 
     // ---- what there is to read ----
     // The match; the set-up dialogs and tests write it, listeners only read it.
@@ -298,6 +301,8 @@ private:
     TTickSource tick_;
     std::string clock_text_;
     std::filesystem::path base_dir_;
+    std::filesystem::path protocol_folder_;
+    std::filesystem::path journal_folder_;
     std::unique_ptr<TMatchEngine> engine_;
     std::unique_ptr<TLogEditor> editor_;
     std::unique_ptr<TEventEntry> entry_;

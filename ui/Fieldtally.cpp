@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 
@@ -18,13 +20,46 @@ void install_russian_translation(QApplication& app) {
     }
 }
 
-int run_fieldtally(QApplication& app, const std::filesystem::path& base_dir, const QString& protocol) {
-    TMainForm form(base_dir);
+namespace {
+const char* const caption_text = "Fieldtally";
+const char* const sample_copied_message =
+    "Fieldtally хранит файлы команд и событий в папке %1.\n\nПри первом запуске туда скопирован "
+    "пример лиги: замените его своими командами. Протоколы сохраняются в папку %2.";
+const char* const sample_failed_message = "Пример лиги не удалось скопировать в папку %1: %2";
+
+std::filesystem::path standard_folder(QStandardPaths::StandardLocation location) {
+    return QStandardPaths::writableLocation(location).toStdString();
+}
+}  // namespace
+
+TPlaces desktop_places(const std::filesystem::path& program_folder) {
+    return choose_places(program_folder, standard_folder(QStandardPaths::GenericConfigLocation),
+                         standard_folder(QStandardPaths::DocumentsLocation),
+                         standard_folder(QStandardPaths::GenericDataLocation),
+                         program_folder.parent_path() / "share" / "fieldtally" / "sample");
+}
+
+int run_fieldtally(QApplication& app, const std::filesystem::path& program_folder, const QString& protocol) {
+    const TPlaces places = desktop_places(program_folder);
+    if (!places.problem.empty()) {
+        QMessageBox::warning(nullptr, QString::fromUtf8(caption_text),
+                             QString::fromUtf8(sample_failed_message)
+                                 .arg(QString::fromStdString(places.configuration.string()),
+                                      QString::fromStdString(places.problem)));
+    }
+    TMainForm form(places);
     if (form.end_requested()) {
         return 1;  // the missing file has been named; a match cannot be kept without it
     }
     form.show();
-    QTimer::singleShot(0, &form, [&form, protocol] {
+    QTimer::singleShot(0, &form, [&form, protocol, places] {
+        // Said once: the start that filled the user's configuration folder.
+        if (places.sample_copied) {
+            QMessageBox::information(&form, QString::fromUtf8(caption_text),
+                                     QString::fromUtf8(sample_copied_message)
+                                         .arg(QString::fromStdString(places.configuration.string()),
+                                              QString::fromStdString(places.protocols.string())));
+        }
         form.report_skipped_at_load();
         form.offer_restore();
         if (!protocol.isEmpty()) {

@@ -10,7 +10,14 @@ class QApplication;
 // Russian texts for the toolkit's own buttons (Yes, No, OK, Cancel), where installed.
 void install_russian_translation(QApplication& app);
 
-// Creates the main window on the configuration in `base_dir` and runs the message loop; a
-// protocol file given (`protocol` not empty) is opened once the window is up.
+// The places of a program in `program_folder`: beside it when its configuration is there, else
+// the user's folders (the desktop's configuration, documents and data folders), the sample league
+// installed under ../share/fieldtally/sample copied into the configuration folder at the first start.
+struct TPlaces;
+TPlaces desktop_places(const std::filesystem::path& program_folder);
+
+// Creates the main window in the places of a program in `program_folder` and runs the message
+// loop; a protocol file given (`protocol` not empty) is opened once the window is up.
 // Returns the program's exit status: non-zero when a required file was missing.
-int run_fieldtally(QApplication& app, const std::filesystem::path& base_dir, const QString& protocol = {});
+int run_fieldtally(QApplication& app, const std::filesystem::path& program_folder,
+                   const QString& protocol = {});

@@ -66,6 +66,13 @@ const char* const keys_rest =
     "Часы матча: Esc останавливает идущие часы.\n"
     "Меню: Ctrl+N — новый матч, Ctrl+O — открыть протокол, Ctrl+S — сохранить протокол, Ctrl+T — списки "
     "команд, Ctrl+B — табло для зрителей, Ctrl+X — выход, F1 — эта справка.";
+const char* const about_title = "О программе";
+const char* const about_text =
+    "Fieldtally — протокол и статистика матча по квиддичу.\n\n"
+    "Файлы команд и событий: %1\n"
+    "Протоколы: %2\n"
+    "Журналы матчей: %3";
+const char* const about_portable = "\n\nПрограмма работает из своей папки: всё хранится рядом с ней.";
 const char* const live_folder_key = "live_folder";
 const char* const live_folder_caption = "Папка для файлов трансляции";
 const char* const live_stop_question = "Прекратить запись файлов для трансляции в папку %1?";
@@ -92,8 +99,12 @@ protected:
 }  // namespace
 
 TMainForm::TMainForm(std::filesystem::path base_dir, QWidget* parent)
+    : TMainForm(portable_places(base_dir), parent) {}
+
+TMainForm::TMainForm(TPlaces places, QWidget* parent)
     : QMainWindow(parent),
-      base_dir_(std::move(base_dir)),
+      places_(std::move(places)),
+      base_dir_(places_.configuration),
       teams_(std::async(std::launch::async,
                         [folder = base_dir_ / "teams"] {
                             TTeamsRead read;
@@ -145,6 +156,7 @@ void TMainForm::FormCreate() {
     // The event files now (the lists need them); the teams when first needed.
     const TMatchSession::TLoaded loaded =
         session_->use_configuration(base_dir_, read_configuration(base_dir_, false));
+    session_->set_folders(places_.protocols, places_.journals);
     for (const std::filesystem::path& missing : loaded.missing) {
         QMessageBox::information(this, QString::fromUtf8(caption_text),
                                  QString::fromUtf8(missing_file_message) + to_qstring(missing.string()));
@@ -555,6 +567,18 @@ void TMainForm::N14Click() {
     if (start_live_files(folder)) {
         settings.setValue(QString::fromLatin1(live_folder_key), folder);
     }
+}
+
+void TMainForm::N16Click() {
+    QString text = QString::fromUtf8(about_text)
+                       .arg(to_qstring(places_.configuration.string()),
+                            to_qstring(places_.protocols.string()), to_qstring(places_.journals.string()));
+    if (places_.portable) {
+        text += QString::fromUtf8(about_portable);
+    }
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(about_title), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.exec();
 }
 
 void TMainForm::N10Click() {

@@ -16,6 +16,7 @@
 #include "ScoreboardUnit.h"
 #include "live_files.h"
 #include "match_session.h"
+#include "places.h"
 
 class QAction;
 class QFrame;
@@ -36,6 +37,9 @@ public:
     // A window over a session of its own on the configuration in `base_dir` (the executable's
     // own folder in the program), loaded here, before the window is shown.
     explicit TMainForm(std::filesystem::path base_dir, QWidget* parent = nullptr);
+    // The same with the places an installed program keeps things in (choose_places).
+    explicit TMainForm(TPlaces places, QWidget* parent = nullptr);
+    const TPlaces& places() const { return places_; }
     ~TMainForm() override;
 
     // The session, its teams taken (ensure_teams).
@@ -134,6 +138,7 @@ protected slots:
     void N12Click();  // the keys
     void N13Click();  // the scoreboard for the audience
     void N14Click();  // the folder of live files for streaming software
+    void N16Click();  // about the program: the folders in use
 
 private:
     // What the session says has changed, redrawn.
@@ -178,6 +183,7 @@ private:
         TMainForm& form_;
     };
 
+    TPlaces places_;
     std::filesystem::path base_dir_;
     // The team files, read on a thread of their own from the start: the window is built and shown
     // meanwhile, and takes them when something first needs them (ensure_teams).
@@ -250,4 +256,5 @@ private:
     QAction* N13 = nullptr;
     QAction* N14 = nullptr;
     QAction* N15 = nullptr;
+    QAction* N16 = nullptr;
 };

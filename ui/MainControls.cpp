@@ -260,6 +260,8 @@ void TMainForm::build_menu() {
     connect(N10, &QAction::triggered, this, &TMainForm::N10Click);
     N12 = add_action(N9, "N12", "Клавиши", QKeySequence(Qt::Key_F1));
     connect(N12, &QAction::triggered, this, &TMainForm::N12Click);
+    N16 = add_action(N9, "N16", "О программе", QKeySequence());
+    connect(N16, &QAction::triggered, this, &TMainForm::N16Click);
     // F6 moves between the event list (where the entry keys work) and the log.
     auto* switch_pane = new QAction(this);
     switch_pane->setObjectName(QStringLiteral("SwitchPane"));

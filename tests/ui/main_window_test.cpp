@@ -171,6 +171,7 @@ TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
         {"N71", "Предупреждать, когда на поле не 7 человек", {}},
         {"N11", "Предлагать сохранить протокол сразу после пойманного снитча", {}},
         {"N10", "Лицензионное соглашение", {}},
+        {"N16", "О программе", {}},
     };
     for (const TItem& item : items) {
         auto* action = form.findChild<QAction*>(QString::fromLatin1(item.name));
@@ -300,6 +301,37 @@ TEST(MainWindow, TheLicenceNoticeIsAPlainMessage) {
     ASSERT_EQ(script.answered(), 1);
     EXPECT_FALSE(script.seen[0].isEmpty());
     EXPECT_NE(script.seen[0], "<no such button>");
+}
+
+TEST(MainWindow, TheAboutBoxNamesTheFoldersInUse) {
+    TConfigFolder config;
+    {
+        TMainForm form(config.path());  // beside the program
+        TModalScript script({TModalScript::press(QMessageBox::Ok)});
+        form.findChild<QAction*>(QStringLiteral("N16"))->trigger();
+        ASSERT_EQ(script.answered(), 1);
+        const QString logs = QString::fromStdString((config.path() / "logs").string());
+        EXPECT_EQ(script.seen[0],
+                  "Fieldtally — протокол и статистика матча по квиддичу.\n\nФайлы команд и событий: " +
+                      QString::fromStdString(config.path().string()) + "\nПротоколы: " + logs +
+                      "\nЖурналы матчей: " + logs +
+                      "\n\nПрограмма работает из своей папки: всё хранится рядом с ней.");
+    }
+    // Installed: the user's folders, and protocols proposed there.
+    TPlaces places{config.path(),
+                   config.path() / "Документы" / "Fieldtally",
+                   config.path() / "journals",
+                   false,
+                   false,
+                   {}};
+    TMainForm form(places);
+    EXPECT_EQ(form.save_folder().toStdString(), places.protocols.string());
+    EXPECT_EQ(form.session().journal_folder(), places.journals);
+    TModalScript script({TModalScript::press(QMessageBox::Ok)});
+    form.findChild<QAction*>(QStringLiteral("N16"))->trigger();
+    ASSERT_EQ(script.answered(), 1);
+    EXPECT_TRUE(script.seen[0].contains("Протоколы: " + QString::fromStdString(places.protocols.string())));
+    EXPECT_FALSE(script.seen[0].contains("рядом с ней"));
 }
 
 TEST(MainWindow, MaximisedTheClocksKeepToTheRightAndAboveTheStatusBar) {
