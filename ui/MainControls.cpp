@@ -192,6 +192,27 @@ void TMainForm::build_controls() {
     }
     setStatusBar(stb);
 
+    // For a screen reader: every control by what it is, the values by what they mean.
+    speak_as(StringGrid1, "Игроки команды 1",
+             "Цвет строки: на поле или вне поля; щелчок по игроку выбирает его");
+    speak_as(StringGrid2, "Игроки команды 2",
+             "Цвет строки: на поле или вне поля; щелчок по игроку выбирает его");
+    speak_as(lbAllEvents, "Журнал событий матча",
+             "Время, описание, код и комментарий каждого события; Enter или F2 — изменить ячейку, Delete — "
+             "удалить");
+    speak_as(lbEvents, "Типы событий",
+             "Выберите тип события, затем игрока, команду или вариант; у каждого типа своя клавиша");
+    speak_as(lbAuxParams, "Дополнительные параметры");
+    // The buttons speak their captions (Запустить / Остановить): what they do next.
+    btControlTime->setAccessibleDescription(QStringLiteral("Запускает и останавливает время матча"));
+    btRewindTime->setAccessibleDescription(QStringLiteral("Обнуляет время матча"));
+    GameTimeLabel->setAccessibleDescription(QStringLiteral("Время матча"));
+    TimeLabel->setAccessibleDescription(QStringLiteral("Время дня; щелчок строит отчёт"));
+    lbScore1->setAccessibleDescription(QStringLiteral("Счёт команды 1"));
+    lbScore2->setAccessibleDescription(QStringLiteral("Счёт команды 2"));
+    stb_panels_[0]->setAccessibleDescription(QStringLiteral("Подсказка"));
+    stb_panels_[1]->setAccessibleDescription(QStringLiteral("Отклонённая команда"));
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);  // each tick sets the next (Timer1Timer)
@@ -219,8 +240,10 @@ void TMainForm::build_menu() {
         return action;
     };
 
+    bar->setAccessibleName(QStringLiteral("Главное меню"));
     N1 = bar->addMenu(QStringLiteral("Меню"));
     N1->setObjectName(QStringLiteral("N1"));
+    N1->setAccessibleName(QStringLiteral("Меню"));
     N2 = add_action(N1, "N2", "Просмотреть списки команд", QKeySequence(Qt::CTRL | Qt::Key_T));
     N3 = add_action(N1, "N3", "Начать новый матч", QKeySequence(Qt::CTRL | Qt::Key_N));
     N15 = add_action(N1, "N15", "Открыть протокол...", QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -238,6 +261,7 @@ void TMainForm::build_menu() {
 
     N6 = bar->addMenu(QStringLiteral("Настройки"));
     N6->setObjectName(QStringLiteral("N6"));
+    N6->setAccessibleName(QStringLiteral("Настройки"));
     N7 = add_setting(N6, "N7", "Подтверждение для удаления события", true);
     N71 = add_setting(N6, "N71", "Предупреждать, когда на поле не 7 человек", false);
     N11 = add_setting(N6, "N11", "Предлагать сохранить протокол сразу после пойманного снитча", true);
@@ -256,6 +280,7 @@ void TMainForm::build_menu() {
 
     N9 = bar->addMenu(QStringLiteral("?"));
     N9->setObjectName(QStringLiteral("N9"));
+    N9->setAccessibleName(QStringLiteral("Справка"));
     N10 = add_action(N9, "N10", "Лицензионное соглашение", QKeySequence());
     connect(N10, &QAction::triggered, this, &TMainForm::N10Click);
     N12 = add_action(N9, "N12", "Клавиши", QKeySequence(Qt::Key_F1));

@@ -127,6 +127,12 @@ void TMainForm::session_changed(const TSessionChange& change) {
         if (first != nullptr && second != nullptr) {
             set_title(lbTitle1, *first);
             set_title(lbTitle2, *second);
+            StringGrid1->setAccessibleName(QStringLiteral("Игроки команды %1").arg(to_qstring(first->name)));
+            StringGrid2->setAccessibleName(QStringLiteral("Игроки команды %1").arg(to_qstring(second->name)));
+            lbScore1->setAccessibleDescription(
+                QStringLiteral("Счёт команды %1").arg(to_qstring(first->name)));
+            lbScore2->setAccessibleDescription(
+                QStringLiteral("Счёт команды %1").arg(to_qstring(second->name)));
             lbShort1->setText(to_qstring(first->shortname));
             lbShort2->setText(to_qstring(second->shortname));
         }
@@ -217,15 +223,22 @@ void TMainForm::fill_team_grid(const TTeam* team, QTableWidget* grid) {
         grid->horizontalHeaderItem(column)->setText(to_qstring(player_table_headers[column]));
     }
     for (int row = 0; row < grid->rowCount(); ++row) {
+        const bool listed = static_cast<std::size_t>(row) < rows.size();
+        // What the row's colour shows, in words for someone who cannot see it.
+        const QString state = !listed ? QString()
+                              : rows[static_cast<std::size_t>(row)].colour == off_field_colour
+                                  ? QStringLiteral("вне поля")
+                                  : QStringLiteral("на поле");
         for (int column = 0; column < player_table_columns; ++column) {
-            const QString text = static_cast<std::size_t>(row) < rows.size()
-                                     ? to_qstring(rows[static_cast<std::size_t>(row)].cells[column])
-                                     : QString();
-            if (QTableWidgetItem* item = grid->item(row, column)) {
-                item->setText(text);
-            } else {
-                grid->setItem(row, column, new QTableWidgetItem(text));
+            const QString text =
+                listed ? to_qstring(rows[static_cast<std::size_t>(row)].cells[column]) : QString();
+            QTableWidgetItem* item = grid->item(row, column);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                grid->setItem(row, column, item);
             }
+            item->setText(text);
+            item->setData(Qt::AccessibleDescriptionRole, state);
         }
     }
     grid->setCurrentCell(0, std::max(0, grid->currentColumn()));

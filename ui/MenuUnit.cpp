@@ -18,10 +18,12 @@ TMenuForm::TMenuForm(QWidget* owner, std::string& last_choice) : QDialog(owner),
     set_up_dialog(this, "MenuForm", caption_text, QSize(542, 319), true);
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
+    speak_as(Memo1, "Вопрос");
     Memo1->setGeometry(16, 8, 513, 89);
     Memo1->setReadOnly(true);
 
     ListBox1 = named(new QListWidget(this), "ListBox1");
+    speak_as(ListBox1, "Варианты ответа");
     ListBox1->setGeometry(16, 112, 513, 161);
     ListBox1->installEventFilter(this);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TMenuForm::ListBox1DblClick);

@@ -35,6 +35,7 @@ TStartForm::TStartForm(QWidget* owner, TMatch& match, bool warn_size)
     Label1 = make_label(this, "Label1", QString::fromUtf8(counter_text) + "0", {8, 472, 200, 16});
     Label2 = make_label(this, "Label2", QString::fromUtf8(counter_text) + "0", {264, 472, 200, 16});
     BitBtn1 = named(new QPushButton(QString::fromUtf8(confirm_caption), this), "BitBtn1");
+    BitBtn1->setAccessibleDescription(QStringLiteral("Подтвердить стартовые составы"));
     BitBtn1->setGeometry(8, 504, 489, 41);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
     BitBtn1->setAutoDefault(false);
@@ -42,6 +43,12 @@ TStartForm::TStartForm(QWidget* owner, TMatch& match, bool warn_size)
 
     fill(1, CheckListBox1, Label3);
     fill(2, CheckListBox2, Label4);
+    // Each list by its team; its counter says how many are ticked.
+    CheckListBox1->setAccessibleName(QStringLiteral("Стартовый состав: %1").arg(Label3->text()));
+    CheckListBox2->setAccessibleName(QStringLiteral("Стартовый состав: %1").arg(Label4->text()));
+    CheckListBox1->setAccessibleDescription(
+        QStringLiteral("Отметьте игроков, которые начинают матч на поле"));
+    CheckListBox2->setAccessibleDescription(CheckListBox1->accessibleDescription());
     connect(CheckListBox1, &QListWidget::itemChanged, this, [this] { count(CheckListBox1, Label1); });
     connect(CheckListBox2, &QListWidget::itemChanged, this, [this] { count(CheckListBox2, Label2); });
 }

@@ -23,6 +23,8 @@ TTeamSelectForm::TTeamSelectForm(QWidget* owner, TMatch& match) : QDialog(owner)
     Button1 = named(new QPushButton(QString::fromUtf8(choose_caption), this), "Button1");
     Button1->setGeometry(152, 56, 97, 33);
     Button1->setDefault(true);  // Enter in either list chooses
+    speak_as(ComboBox1, "Команда слева");
+    speak_as(ComboBox2, "Команда справа");
     connect(Button1, &QPushButton::clicked, this, &TTeamSelectForm::Button1Click);
 
     // Team 0 is a file without an id: it is never offered for a match.

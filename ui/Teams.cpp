@@ -27,8 +27,10 @@ TTeamsForm::TTeamsForm(QWidget* owner, TMatch& match) : QDialog(owner), match_(m
     make_label(this, "Label1", QStringLiteral("Список команд чемпионата"), {8, 8, 0, 0});
     make_label(this, "Label2", QStringLiteral("Список игроков команды"), {232, 8, 0, 0});
     TeamsList = named(new QListWidget(this), "TeamsList");
+    speak_as(TeamsList, "Список команд чемпионата");
     TeamsList->setGeometry(8, 24, 201, 409);
     PlayersList = named(new QListWidget(this), "PlayersList");
+    speak_as(PlayersList, "Список игроков команды");
     PlayersList->setGeometry(232, 24, 233, 409);
     connect(TeamsList, &QListWidget::currentRowChanged, this, &TTeamsForm::TeamsListClick);
     connect(PlayersList, &QListWidget::currentRowChanged, this, &TTeamsForm::PlayersListClick);
@@ -54,6 +56,7 @@ TTeamsForm::TTeamsForm(QWidget* owner, TMatch& match) : QDialog(owner), match_(m
         caption->move(fields[i].place.x(), fields[i].place.y() - 16);
         caption->adjustSize();
         caption->setBuddy(edits[i]);
+        speak_as(edits[i], fields[i].caption);
     }
     lbName = edits[0];
     lbNick = edits[1];

@@ -27,6 +27,7 @@ TTimeoutForm::TTimeoutForm(QWidget* owner, TMatch& match, TLogRows& log, int row
     Label2->setFont(face(sans_faces, 24, true, true));
     Label1 = make_label(this, "Label1", QString::fromUtf8(hint_text), {8, 34, 418, 14});
     Edit1 = named(new QLineEdit(this), "Edit1");
+    speak_as(Edit1, "Комментарий к таймауту");
     Edit1->setGeometry(8, 50, 418, 21);
     Edit1->setValidator(new TOneLineValidator(Edit1));
     BitBtn1 = named(new QPushButton(QString::fromUtf8(finish_caption), this), "BitBtn1");

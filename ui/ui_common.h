@@ -63,6 +63,14 @@ T* named(T* widget, const char* name) {
     return widget;
 }
 
+// What a screen reader says of a control: its name and, where it helps, what it is for.
+inline void speak_as(QWidget* widget, const char* name, const char* description = nullptr) {
+    widget->setAccessibleName(QString::fromUtf8(name));
+    if (description != nullptr) {
+        widget->setAccessibleDescription(QString::fromUtf8(description));
+    }
+}
+
 // A label at its place; an empty size lets it take the size of its text.
 inline QLabel* make_label(QWidget* parent, const char* name, const QString& text, QRect geometry) {
     auto* label = named(new QLabel(text, parent), name);
