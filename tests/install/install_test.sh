@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the build into a prefix of its own, then starts the installed program as a user would
+# the first time (offscreen, in a home of its own): the sample league must land in the user's
+# configuration folder and the window must stay up. The installed statistics program must run on
+# that configuration.
+set -euo pipefail
+build=$1
+source_dir=$2
+work=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=0
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in bin/fieldtally bin/fieldtally-stats share/fieldtally/sample/event_types.ini \
+    share/fieldtally/sample/events.ini share/fieldtally/sample/teams/dragons.ini \
+    share/applications/fieldtally.desktop share/icons/hicolor/scalable/apps/fieldtally.svg; do
+    [[ -e "$prefix/$file" ]] || { echo "not installed: $file"; exit 1; }
+done
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/fieldtally.desktop"
+fi
+
+home=$work/home
+mkdir -p "$home"
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+    "$prefix/bin/fieldtally" >"$work/out.txt" 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+    [[ -e "$home/.config/fieldtally/teams/dragons.ini" ]] && break
+    kill -0 "$pid" 2>/dev/null || { echo "the installed program ended:"; cat "$work/out.txt"; exit 1; }
+    sleep 0.1
+done
+cmp "$source_dir/config/event_types.ini" "$home/.config/fieldtally/event_types.ini"
+cmp "$source_dir/config/teams/dragons.ini" "$home/.config/fieldtally/teams/dragons.ini"
+sleep 1
+# Still up: it found its configuration and shows the window (and the message about the copy).
+kill -0 "$pid" 2>/dev/null || { echo "the installed program ended:"; cat "$work/out.txt"; exit 1; }
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+
+"$prefix/bin/fieldtally-stats" -c "$home/.config/fieldtally" -o "$work/stats.xlsx" \
+    "$source_dir/fuzz/seeds/fuzz_protocol/match" >/dev/null 2>&1
+[[ -s "$work/stats.xlsx" ]] || { echo "no workbook"; exit 1; }
+echo "installed and started"
