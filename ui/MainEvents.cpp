@@ -193,6 +193,8 @@ void TMainForm::show_choices(const TChoices& choices) {
             item->setSizeHint(QSize(0, 13));
         }
     }
+    // The list's caption says what is asked; a screen reader hears it with the list.
+    lbAuxParams->setAccessibleDescription(choices.lines.empty() ? QString() : to_qstring(choices.hint));
     if (choices.lines.empty()) {
         Label3->setText(QString::fromUtf8(choices_caption));
         set_background(Label3, palette().color(QPalette::Button));

@@ -101,6 +101,12 @@ TEST_F(Accessibility, TheMainWindowNamesEveryControlAndSpeaksTheRowColours) {
     }
     EXPECT_TRUE(states.contains("1:на поле")) << states.join(' ').toStdString();
     EXPECT_TRUE(states.contains("8:вне поля")) << states.join(' ').toStdString();
+    // The choice list carries its caption while it asks.
+    click_type(1);
+    click_player(304);
+    EXPECT_EQ(control<QListWidget>(*form, "lbAuxParams")->accessibleDescription(), "Причина фола?");
+    click_choice(0);
+    EXPECT_EQ(control<QListWidget>(*form, "lbAuxParams")->accessibleDescription(), "");
     // Tab goes through the left part, then down the right column.
     EXPECT_EQ(tab_order(*form), (QStringList{"StringGrid1", "StringGrid2", "lbAllEvents", "btControlTime",
                                              "btRewindTime", "lbEvents", "lbAuxParams"}));
