@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <ctime>
 
 #include "atomic_file.h"
@@ -23,6 +24,15 @@ std::string local_time_text() {
     localtime_r(&now, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// The day of a moment, as a person reads a date: "15.12.2026".
+std::string day_text(std::time_t moment) {
+    std::tm local{};
+    localtime_r(&moment, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%d.%m.%Y", &local);
     return text;
 }
 
@@ -208,6 +218,7 @@ bool TMatchSession::teams_chosen() {
     change_.counters = true;  // the score board shows the new teams' scores
     unsaved_ = true;
     opened_protocol_.clear();  // a new match is saved under a name of its own
+    match_date_ = day_text(std::time(nullptr));
     return true;
 }
 
@@ -355,6 +366,12 @@ std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
     match_.clock_start_tick = tick_();
     clock_text_ = format_match_time(0);
     opened_protocol_ = path;
+    // The day the protocol was last saved: the match's, as far as the file can tell.
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(path, error);
+    match_date_ =
+        day_text(error ? std::time(nullptr)
+                       : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written)));
     change_.teams = true;
     change_.counters = true;
     change_.clock = true;
@@ -737,6 +754,11 @@ TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::p
     }
     std::size_t trusted = contents.records.size();
     int snapshot_row = 0;
+    // The day the match was set up: the journal's first record's ("2026-12-15 09:45:12").
+    if (!contents.records.empty() && contents.records[0].size() > 1 && contents.records[0][1].size() >= 10) {
+        const std::string& stamp = contents.records[0][1];
+        match_date_ = stamp.substr(8, 2) + "." + stamp.substr(5, 2) + "." + stamp.substr(0, 4);
+    }
     for (std::size_t i = 0; i < contents.records.size(); ++i) {
         if (i == 0 && contents.records[0][0] != "begin") {
             problems.push_back("строка 2: нет начала матча");

@@ -222,6 +222,9 @@ public:
     // rows' commands in order; the clock at zero, stopped. Returns what could not be rebuilt, row by
     // row. A save then proposes the file it came from.
     std::vector<std::string> open_protocol(const TProtocol& protocol, const std::filesystem::path& path);
+    // The day of the match ("15.12.2026"): when it was set up, when its protocol was saved (a
+    // protocol opened), when its journal began (a match restored).
+    const std::string& match_date() const { return match_date_; }
     // The protocol file the match was opened from; empty for a match set up here.
     const std::filesystem::path& opened_protocol() const { return opened_protocol_; }
 
@@ -316,5 +319,6 @@ private:
     TJournalWriter journal_;
     TProtocolWriter protocol_writer_;  // keeps the encoded rows of the last save
     std::filesystem::path opened_protocol_;
+    std::string match_date_;
     std::array<int32_t, 3> teams_before_{-1, -1, -1};  // the match in progress while teams are chosen
 };

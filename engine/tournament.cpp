@@ -136,23 +136,6 @@ void add_header(std::vector<TReportCell>& cells, int row, const char* const (&te
 
 }  // namespace
 
-std::string sheet_name(const std::string& wanted, const std::vector<std::string>& taken) {
-    std::string clean;
-    for (const char c : wanted) {
-        clean += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
-    }
-    clean = trim_spaces(clean);
-    if (clean.empty() || clean.front() == '\'' || clean.back() == '\'') {
-        clean = "Команда " + clean;
-    }
-    std::string name = utf8_prefix(clean, 31);
-    for (int number = 2; std::find(taken.begin(), taken.end(), name) != taken.end(); ++number) {
-        const std::string suffix = " (" + std::to_string(number) + ")";
-        name = utf8_prefix(clean, 31 - suffix.size()) + suffix;
-    }
-    return name;
-}
-
 std::vector<TSheet> tournament_sheets(const TTournament& tournament) {
     const TMatch& league = tournament.league();
     std::vector<const TTeamTotals*> played;
@@ -163,7 +146,16 @@ std::vector<TSheet> tournament_sheets(const TTournament& tournament) {
     }
     auto name_of = [&league](int32_t id) { return find_team(league, id)->name; };
 
-    TSheet results{results_sheet, {}, {32, 8, 8, 8, 10, 8, 10, 9, 8}};
+    // A sheet with its header row in bold, kept in view and on every printed page.
+    auto sheet_of = [](std::string name, std::vector<double> widths, int header_row) {
+        TSheet sheet;
+        sheet.name = std::move(name);
+        sheet.widths = std::move(widths);
+        sheet.header_rows = header_row;
+        sheet.fit_page_width = true;
+        return sheet;
+    };
+    TSheet results = sheet_of(results_sheet, {32, 8, 8, 8, 10, 8, 10, 9, 8}, 1);
     add_header(results.cells, 1, results_header);
     std::vector<const TTeamTotals*> ranked = played;
     std::stable_sort(ranked.begin(), ranked.end(), [](const TTeamTotals* a, const TTeamTotals* b) {
@@ -188,7 +180,7 @@ std::vector<TSheet> tournament_sheets(const TTournament& tournament) {
         ++row;
     }
 
-    TSheet scorers{scorers_sheet, {}, {8, 28, 32, 8, 8}};
+    TSheet scorers = sheet_of(scorers_sheet, {8, 28, 32, 8, 8}, 1);
     add_header(scorers.cells, 1, scorers_header);
     std::vector<std::pair<const TPlayerTotals*, const TTeamTotals*>> scoring;
     for (const TTeamTotals* team : played) {
@@ -219,9 +211,8 @@ std::vector<TSheet> tournament_sheets(const TTournament& tournament) {
     std::vector<std::string> taken{results_sheet, scorers_sheet};
     for (const TTeamTotals* team : played) {
         const TTeam& source = *find_team(league, team->id);
-        TSheet sheet{sheet_name(source.shortname.empty() ? source.name : source.shortname, taken),
-                     {},
-                     {5, 28, 8, 8, 8, 18, 12}};
+        TSheet sheet = sheet_of(sheet_name(source.shortname.empty() ? source.name : source.shortname, taken),
+                                {5, 28, 8, 8, 8, 18, 12}, 2);
         taken.push_back(sheet.name);
         sheet.cells.push_back(TReportCell::of_text(1, 1, source.name));
         add_header(sheet.cells, 2, team_header);

@@ -75,7 +75,3 @@ private:
 // difference), the top scorers (ties share a place), then one sheet per team with every player
 // of its file. Only the teams that played appear.
 std::vector<TSheet> tournament_sheets(const TTournament& tournament);
-
-// A sheet name the spreadsheet programs take: at most 31 characters, none of []:*?/\, not empty,
-// and not one of `taken` (a number is added instead).
-std::string sheet_name(const std::string& wanted, const std::vector<std::string>& taken);

@@ -7,13 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <vector>
+
+#include "text.h"
 
 namespace {
 
@@ -153,8 +157,89 @@ std::optional<std::filesystem::path> make_private_folder(const std::filesystem::
     return std::filesystem::path(name.data());
 }
 
+std::string sheet_name(const std::string& wanted, const std::vector<std::string>& taken) {
+    std::string clean;
+    for (const char c : wanted) {
+        clean += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
+    }
+    clean = trim_spaces(clean);
+    if (clean.empty() || clean.front() == '\'' || clean.back() == '\'') {
+        clean = clean.empty() ? std::string("Лист") : "Лист " + clean;
+    }
+    std::string name = utf8_prefix(clean, 31);
+    for (int number = 2; std::find(taken.begin(), taken.end(), name) != taken.end(); ++number) {
+        const std::string suffix = " (" + std::to_string(number) + ")";
+        name = utf8_prefix(clean, 31 - suffix.size()) + suffix;
+    }
+    return name;
+}
+
+std::vector<double> fitted_widths(const std::vector<TReportCell>& cells) {
+    std::vector<double> widths;
+    for (const TReportCell& cell : cells) {
+        const auto column = static_cast<std::size_t>(cell.column - 1);
+        if (widths.size() <= column) {
+            widths.resize(column + 1, 8);
+        }
+        const std::size_t length =
+            cell.is_number ? std::to_string(cell.number).size() + 1 : utf8_length(cell.text);
+        // A character of the default face is about one unit wide; a little room on both sides.
+        widths[column] = std::max(widths[column], std::min(80.0, static_cast<double>(length) * 1.1 + 2));
+    }
+    return widths;
+}
+
+namespace {
+
+// The format of a cell: bold, with a line under it, aligned right, with its sign shown.
+struct TLook {
+    bool bold = false;
+    bool underlined = false;
+    bool right = false;
+    bool sign = false;
+    int key() const { return (bold ? 1 : 0) | (underlined ? 2 : 0) | (right ? 4 : 0) | (sign ? 8 : 0); }
+};
+
+lxw_format* format_of(lxw_workbook* workbook, std::map<int, lxw_format*>& made, const TLook& look) {
+    if (look.key() == 0) {
+        return nullptr;
+    }
+    lxw_format*& format = made[look.key()];
+    if (format == nullptr) {
+        format = workbook_add_format(workbook);
+        if (look.bold) {
+            format_set_bold(format);
+        }
+        if (look.underlined) {
+            format_set_bottom(format, LXW_BORDER_THIN);
+        }
+        if (look.right) {
+            format_set_align(format, LXW_ALIGN_RIGHT);
+        }
+        if (look.sign) {
+            format_set_num_format(format, "+0;[Red]-0;0");
+        }
+    }
+    return format;
+}
+
+// Text for a page header: the header's own codes start with '&', so a '&' of the text is doubled.
+std::string header_text(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        escaped += c;
+        if (c == '&') {
+            escaped += '&';
+        }
+    }
+    return utf8_prefix(escaped, 200);  // the format allows 255 characters with its codes
+}
+
+}  // namespace
+
 std::optional<std::string> write_workbook(const std::filesystem::path& path,
-                                          const std::vector<TSheet>& sheets) {
+                                          const std::vector<TSheet>& sheets,
+                                          const TWorkbookProperties& properties) {
     // Claim the name first: nobody's file or link of that name is ever written through.
     const int claimed = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (claimed < 0) {
@@ -173,6 +258,17 @@ std::optional<std::string> write_workbook(const std::filesystem::path& path,
     if (workbook == nullptr) {
         return give_up("не удалось создать книгу");
     }
+    std::string title = properties.title;
+    std::string subject = properties.subject;
+    std::string author = properties.author;
+    lxw_doc_properties document{};
+    document.title = title.empty() ? nullptr : title.data();
+    document.subject = subject.empty() ? nullptr : subject.data();
+    document.author = author.empty() ? nullptr : author.data();
+    if (document.title != nullptr || document.subject != nullptr || document.author != nullptr) {
+        workbook_set_properties(workbook, &document);
+    }
+    std::map<int, lxw_format*> formats;
     for (const TSheet& part : sheets) {
         lxw_worksheet* sheet =
             workbook_add_worksheet(workbook, part.name.empty() ? nullptr : part.name.c_str());
@@ -183,15 +279,41 @@ std::optional<std::string> write_workbook(const std::filesystem::path& path,
         for (const TReportCell& cell : part.cells) {
             const auto row = static_cast<lxw_row_t>(cell.row - 1);
             const auto column = static_cast<lxw_col_t>(cell.column - 1);
+            TLook look;
+            look.bold =
+                cell.row <= part.header_rows ||
+                std::find(part.bold_rows.begin(), part.bold_rows.end(), cell.row) != part.bold_rows.end();
+            look.underlined = cell.row == part.header_rows;
+            look.right = std::find(part.right_columns.begin(), part.right_columns.end(), cell.column) !=
+                         part.right_columns.end();
+            look.sign = cell.is_number && cell.column == part.signed_column && cell.row > part.header_rows;
+            lxw_format* format = format_of(workbook, formats, look);
             if (cell.is_number) {
-                worksheet_write_number(sheet, row, column, cell.number, nullptr);
+                worksheet_write_number(sheet, row, column, cell.number, format);
             } else {
-                worksheet_write_string(sheet, row, column, cell.text.c_str(), nullptr);
+                worksheet_write_string(sheet, row, column, cell.text.c_str(), format);
             }
         }
-        for (std::size_t column = 0; column < part.widths.size(); ++column) {
+        const std::vector<double> widths = part.widths.empty() ? fitted_widths(part.cells) : part.widths;
+        double total = 0;
+        for (std::size_t column = 0; column < widths.size(); ++column) {
             const auto at = static_cast<lxw_col_t>(column);
-            worksheet_set_column(sheet, at, at, part.widths[column], nullptr);
+            worksheet_set_column(sheet, at, at, widths[column], nullptr);
+            total += widths[column];
+        }
+        if (part.header_rows > 0) {
+            worksheet_freeze_panes(sheet, static_cast<lxw_row_t>(part.header_rows), 0);
+            worksheet_repeat_rows(sheet, 0, static_cast<lxw_row_t>(part.header_rows - 1));
+        }
+        if (part.fit_page_width) {
+            worksheet_set_paper(sheet, 9);  // A4
+            if (total > 90) {               // about what fits across a portrait A4 page unscaled
+                worksheet_set_landscape(sheet);
+            }
+            worksheet_fit_to_pages(sheet, 1, 0);
+        }
+        if (!part.print_header.empty()) {
+            worksheet_set_header(sheet, ("&C" + header_text(part.print_header)).c_str());
         }
     }
     const lxw_error error = workbook_close(workbook);
@@ -206,7 +328,10 @@ std::optional<std::string> write_workbook(const std::filesystem::path& path,
 
 std::optional<std::string> write_report_workbook(const std::filesystem::path& path,
                                                  const std::vector<TReportCell>& cells) {
-    return write_workbook(path, {TSheet{{}, cells, {32, 22, 22, 22, 22}}});
+    TSheet sheet;
+    sheet.cells = cells;
+    sheet.widths = {32, 22, 22, 22, 22};
+    return write_workbook(path, {sheet});
 }
 
 std::optional<std::string> replace_with_workbook(const std::filesystem::path& path,

@@ -1,5 +1,6 @@
 #include "ProtocolSaveUnit.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include "match_session.h"
 #include "protocol.h"
 #include "qt_text.h"
+#include "report_book.h"
 #include "report_layout.h"
 #include "workbook.h"
 
@@ -109,7 +111,11 @@ void TProtocolSave::make_report() {
                    .filePath(QStringLiteral("Fieldtally-report-%1%2.xlsx")
                                  .arg(stamp, attempt == 0 ? QString() : QStringLiteral("-%1").arg(attempt)));
     }
-    if (const auto error = write_report_workbook(path.toStdString(), cells)) {
+    const std::string date = session_.match_date().empty()
+                                 ? QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString()
+                                 : session_.match_date();
+    if (const auto error = write_workbook(path.toStdString(), {report_sheet(session_.match(), date)},
+                                          report_properties(session_.match(), date))) {
         QMessageBox::critical(&owner_, QString::fromUtf8(caption_text),
                               QString::fromUtf8(report_failed_message).arg(to_qstring(*error)));
         return;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "protocol.h"
+#include "report_book.h"
 #include "report_layout.h"
 #include "test_files.h"
 #include "workbook.h"
@@ -192,6 +193,105 @@ TEST(Workbook, WritesTheCellsAndReadsBackWhole) {
 
     EXPECT_TRUE(write_report_workbook("/nonexistent/folder/report.xlsx", cells).has_value());
     EXPECT_FALSE(fs::exists("/nonexistent/folder/report.xlsx"));
+}
+
+// The report as the secretary opens and prints it: the same cells, formatted to read and to fit
+// one page, the sheet and the workbook named after the match.
+class ReportBook : public testing::Test {
+protected:
+    void SetUp() override {
+        match.teams_table[3]->score = 30;
+        match.teams_table[3]->players[1]->rating = -2;
+        match.teams_table[3]->players[2]->rating = 3;
+        ASSERT_EQ(
+            write_workbook(path, {report_sheet(match, "15.12.2026")}, report_properties(match, "15.12.2026")),
+            std::nullopt);
+    }
+    std::string part(const char* name) { return read_zip_entry(path, name).value_or(""); }
+    // The style index of a cell, -1 when it has none.
+    int style_of(const std::string& sheet, const std::string& cell) {
+        const auto at = sheet.find("<c r=\"" + cell + "\"");
+        if (at == std::string::npos) {
+            return -2;
+        }
+        const std::string tag = sheet.substr(at, sheet.find('>', at) - at);
+        const auto s = tag.find(" s=\"");
+        return s == std::string::npos ? -1 : std::stoi(tag.substr(s + 4));
+    }
+
+    TMatch match = small_match();
+    TTempFolder folder;
+    fs::path path = folder.path() / "report.xlsx";
+};
+
+TEST_F(ReportBook, TheCellsAreTheLayoutsAndTheSheetIsNamedAfterTheMatch) {
+    const std::string sheet = part("xl/worksheets/sheet1.xml");
+    // Every cell of the layout, and no other.
+    std::size_t cells = 0;
+    for (auto at = sheet.find("<c r=\""); at != std::string::npos; at = sheet.find("<c r=\"", at + 1)) {
+        ++cells;
+    }
+    EXPECT_EQ(cells, report_cells(match).size());
+    const std::string book = part("xl/workbook.xml");
+    EXPECT_NE(book.find("<sheet name=\"Тр - Пт 15.12.2026\""), std::string::npos) << book;
+    EXPECT_NE(book.find("_xlnm.Print_Titles"), std::string::npos);  // the header row on every page
+    const std::string core = part("docProps/core.xml");
+    EXPECT_NE(core.find("<dc:title>Отчёт о матче Третьи — Пятые</dc:title>"), std::string::npos) << core;
+    EXPECT_NE(core.find("<dc:subject>Третьи — Пятые, 30:0, 15.12.2026</dc:subject>"), std::string::npos);
+    EXPECT_NE(core.find("<dc:creator>Fieldtally</dc:creator>"), std::string::npos);
+
+    // A sheet name is cut to 31 characters and rid of the characters spreadsheets refuse.
+    EXPECT_EQ(sheet_name("Драконы Подмосковья / Совы [1]: 15.12.2026"), "Драконы Подмосковья _ Совы _1__");
+    EXPECT_EQ(sheet_name("Тр", {"Тр"}), "Тр (2)");
+    EXPECT_EQ(sheet_name(""), "Лист");
+}
+
+TEST_F(ReportBook, ItReadsWellOnScreenAndFitsOnePagePrinted) {
+    const std::string sheet = part("xl/worksheets/sheet1.xml");
+    const std::string styles = part("xl/styles.xml");
+    // The header row frozen, the columns fitted (the long header texts widest).
+    EXPECT_NE(
+        sheet.find("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"),
+        std::string::npos)
+        << sheet;
+    EXPECT_NE(sheet.find("<cols>"), std::string::npos);
+    EXPECT_NE(sheet.find("customWidth=\"1\""), std::string::npos);
+    // A4, one page wide, as many pages tall as it takes; the match in the page header.
+    EXPECT_NE(sheet.find("<pageSetUpPr fitToPage=\"1\"/>"), std::string::npos);
+    EXPECT_NE(sheet.find("paperSize=\"9\""), std::string::npos);
+    EXPECT_NE(sheet.find("fitToHeight=\"0\""), std::string::npos);
+    EXPECT_NE(sheet.find("<oddHeader>&amp;CТретьи — Пятые, 30:0, 15.12.2026</oddHeader>"), std::string::npos);
+    // Bold: the header row and the teams' lines, not the players'; the rating with its sign.
+    EXPECT_NE(styles.find("<b/>"), std::string::npos);
+    EXPECT_NE(styles.find("formatCode=\"+0;[Red]-0;0\""), std::string::npos);
+    EXPECT_GT(style_of(sheet, "B1"), 0);   // the header
+    EXPECT_GT(style_of(sheet, "A2"), 0);   // Третьи's line
+    EXPECT_EQ(style_of(sheet, "A4"), -1);  // a player, P301
+    EXPECT_GT(style_of(sheet, "E4"), 0);   // his rating, signed and on the right
+    EXPECT_NE(style_of(sheet, "E4"), style_of(sheet, "B1"));
+}
+
+TEST_F(ReportBook, PrintedByLibreOfficeItIsOnePage) {
+    const char* office = nullptr;
+    for (const char* candidate : {"/usr/bin/soffice", "/usr/bin/libreoffice"}) {
+        if (fs::exists(candidate)) {
+            office = candidate;
+        }
+    }
+    if (office == nullptr) {
+        GTEST_SKIP() << "LibreOffice is not installed here: the printed page is not checked";
+    }
+    const std::string command = std::string(office) + " --headless -env:UserInstallation=file://" +
+                                (folder.path() / "profile").string() + " --convert-to pdf --outdir " +
+                                folder.path().string() + " " + path.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string pdf = read_file(folder.path() / "report.pdf");
+    ASSERT_FALSE(pdf.empty());
+    std::size_t pages = 0;
+    for (auto at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
+        pages += pdf.compare(at, 12, "/Type /Pages") == 0 ? 0 : 1;
+    }
+    EXPECT_EQ(pages, 1u);
 }
 
 TEST(Workbook, ANameAlreadyTakenIsNeverWrittenThrough) {
