@@ -307,8 +307,13 @@ std::optional<std::string> write_workbook(const std::filesystem::path& path,
         }
         if (part.fit_page_width) {
             worksheet_set_paper(sheet, 9);  // A4
-            if (total > 90) {               // about what fits across a portrait A4 page unscaled
+            // Portrait keeps a whole match on one page: a table somewhat too wide is scaled down to
+            // the width, while landscape would cut a long one in two. Only a table far too wide
+            // for portrait (scaled to less than about two thirds) turns the page.
+            if (total > 140) {
                 worksheet_set_landscape(sheet);
+            } else {
+                worksheet_set_portrait(sheet);
             }
             worksheet_fit_to_pages(sheet, 1, 0);
         }

@@ -19,7 +19,7 @@ struct TSheet {
     std::vector<int> bold_rows;      // further rows in bold (from 1)
     std::vector<int> right_columns;  // columns aligned right (from 1)
     int signed_column = 0;           // its numbers show their sign, negative ones in red (0: none)
-    bool fit_page_width = false;     // printed on A4, one page wide (landscape when the columns need it)
+    bool fit_page_width = false;     // printed on A4, one page wide (landscape only for a very wide table)
     std::string print_header;        // the printed pages' header, centred
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <random>
 
 #include "protocol.h"
@@ -281,15 +282,41 @@ TEST_F(ReportBook, PrintedByLibreOfficeItIsOnePage) {
     if (office == nullptr) {
         GTEST_SKIP() << "LibreOffice is not installed here: the printed page is not checked";
     }
+    // A full match: two squads of 21 with long full names and nicknames, negative ratings.
+    TMatch full;
+    full.teams_table.resize(8);
+    std::vector<int> numbers(21);
+    std::iota(numbers.begin(), numbers.end(), 1);
+    full.teams_table[3] = team(3, "Драконы Подмосковья", "Драконы", numbers);
+    full.teams_table[7] = team(7, "Полярные совы Мурманска", "Совы", numbers);
+    for (const int id : {3, 7}) {
+        for (const auto& player : full.teams_table[static_cast<std::size_t>(id)]->players) {
+            if (player) {
+                player->fio = "Константин Александрович Преображенский-" + std::to_string(player->id);
+                player->rating = player->id % 7 - 3;
+                player->goals = player->id % 4;
+                player->fouls = player->id % 3;
+            }
+        }
+    }
+    full.match_teams = {-1, 3, 7};
+    full.teams_table[3]->score = 150;
+    full.teams_table[7]->score = 90;
+    fs::remove(path);
+    ASSERT_EQ(write_workbook(path, {report_sheet(full, "15.12.2026")}, report_properties(full, "15.12.2026")),
+              std::nullopt);
     const std::string command = std::string(office) + " --headless -env:UserInstallation=file://" +
                                 (folder.path() / "profile").string() + " --convert-to pdf --outdir " +
                                 folder.path().string() + " " + path.string() + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string pdf = read_file(folder.path() / "report.pdf");
     ASSERT_FALSE(pdf.empty());
+    // Page objects, written "/Type/Page" or "/Type /Page" (not the "/Pages" that holds them).
     std::size_t pages = 0;
-    for (auto at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
-        pages += pdf.compare(at, 12, "/Type /Pages") == 0 ? 0 : 1;
+    for (const std::string mark : {"/Type/Page", "/Type /Page"}) {
+        for (auto at = pdf.find(mark); at != std::string::npos; at = pdf.find(mark, at + 1)) {
+            pages += at + mark.size() < pdf.size() && pdf[at + mark.size()] == 's' ? 0 : 1;
+        }
     }
     EXPECT_EQ(pages, 1u);
 }
