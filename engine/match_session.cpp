@@ -116,6 +116,9 @@ void TMatchSession::flush() {
     }
     const TSessionChange change = std::move(change_);
     change_ = TSessionChange{};
+    if (change.log || change.counters || change.teams) {
+        penalties_.reset();  // the rows or what they count changed
+    }
     // A listener may start an operation of its own (the window moving the log's cursor): that
     // one is told on its own, after this.
     const std::vector<TSessionListener*> listeners = listeners_;
@@ -330,6 +333,19 @@ bool TMatchSession::key_down(TLogKey key) {
 void TMatchSession::settle_pending_edit() {
     const TOperation operation(*this);
     editor_->settle_pending_edit();
+}
+
+// ---- the penalty box ----
+
+const std::vector<TPenalty>& TMatchSession::penalties() const {
+    if (!penalties_) {
+        penalties_ = penalties_of(match_, log_);
+    }
+    return *penalties_;
+}
+
+std::vector<TPenaltyShown> TMatchSession::penalty_box() const {
+    return penalty_board(match_, penalties(), match_time(match_, tick_()));
 }
 
 // ---- a protocol read back ----

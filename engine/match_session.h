@@ -21,6 +21,7 @@
 #include "log_editor.h"
 #include "match_engine.h"
 #include "model.h"
+#include "penalties.h"
 #include "protocol.h"
 #include "protocol_rebuild.h"
 #include "tick.h"
@@ -222,6 +223,12 @@ public:
     // rows' commands in order; the clock at zero, stopped. Returns what could not be rebuilt, row by
     // row. A save then proposes the file it came from.
     std::vector<std::string> open_protocol(const TProtocol& protocol, const std::filesystem::path& path);
+    // ---- the penalty box ----
+    // The penalties the log's counted rows give (recounted once after each change of the log).
+    const std::vector<TPenalty>& penalties() const;
+    // Who is in the box now and for how long, on the match clock as it stands.
+    std::vector<TPenaltyShown> penalty_box() const;
+
     // The day of the match ("15.12.2026"): when it was set up, when its protocol was saved (a
     // protocol opened), when its journal began (a match restored).
     const std::string& match_date() const { return match_date_; }
@@ -320,5 +327,6 @@ private:
     TProtocolWriter protocol_writer_;  // keeps the encoded rows of the last save
     std::filesystem::path opened_protocol_;
     std::string match_date_;
-    std::array<int32_t, 3> teams_before_{-1, -1, -1};  // the match in progress while teams are chosen
+    mutable std::optional<std::vector<TPenalty>> penalties_;  // nothing: to be counted again
+    std::array<int32_t, 3> teams_before_{-1, -1, -1};         // the match in progress while teams are chosen
 };

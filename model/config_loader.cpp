@@ -133,6 +133,7 @@ std::vector<TEvent> read_event_types(const TIniFile& ini) {
         type.code = code.empty() ? std::string(" ") : utf8_prefix(code, 1);
         type.params = split_command(ini.read_string(section, "params", "*"));
         type.key = utf8_prefix(ini.read_string(section, "key", ""), 1);
+        type.penalty_ms = parse_penalty_times(ini.read_string(section, "penalty", ""));
     }
     return types;
 }
@@ -188,4 +189,20 @@ TConfiguration read_configuration(const std::filesystem::path& folder, bool with
     configuration.event_types = read_event_types(required(folder / "event_types.ini"));
     configuration.event_kinds = read_event_kinds(required(folder / "events.ini"));
     return configuration;
+}
+
+std::vector<uint32_t> parse_penalty_times(std::string_view text) {
+    std::vector<uint32_t> times;
+    for (const std::string& token : split_command(text)) {
+        const auto colon = token.find(':');
+        const auto minutes =
+            colon == std::string::npos ? std::optional<int32_t>(0) : parse_integer(token.substr(0, colon));
+        const auto seconds = parse_integer(colon == std::string::npos ? token : token.substr(colon + 1));
+        if (!minutes || !seconds || *minutes < 0 || *seconds < 0 || *minutes > 600 ||
+            (colon != std::string::npos && *seconds > 59) || *seconds > 36000) {
+            break;
+        }
+        times.push_back(static_cast<uint32_t>((*minutes * 60 + *seconds) * 1000));
+    }
+    return times;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ini.h"
@@ -39,6 +40,10 @@ std::unique_ptr<TTeam> read_team(const TIniFile& ini, const std::string& file_na
 // The event types of event_types.ini: as many as the file has sections, the i-th read from
 // section "event" + i whatever the sections are named.
 std::vector<TEvent> read_event_types(const TIniFile& ini);
+
+// The times of a "penalty" key: minutes:seconds ("1:00", "2:30") or seconds ("90"), separated by
+// spaces. Anything else ends the list there: what came before it stands.
+std::vector<uint32_t> parse_penalty_times(std::string_view text);
 
 // The auxiliary choice lists of events.ini, one per section in file order.
 std::vector<TEventKind> read_event_kinds(const TIniFile& ini);

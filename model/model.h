@@ -38,6 +38,10 @@ struct TEvent {
     std::string code;                 // exactly one character (UTF-8)
     std::vector<std::string> params;  // parameter kinds in entry order
     std::string key;                  // the key chosen for it in the configuration (optional "key")
+    // Time in the penalty box, in milliseconds of match time (optional "penalty"): the k-th for the
+    // k-th choice of its first choice list, the last for any choice beyond them; one time for
+    // every choice. Empty: the event sends nobody to the box.
+    std::vector<uint32_t> penalty_ms;
 };
 
 struct TEventKind {

@@ -54,7 +54,7 @@ inline TMatch make_fixture_match() {
     match.match_teams = {-1, 7, 8};
 
     auto type = [](std::string name, std::string code, std::vector<std::string> params) {
-        return TEvent{0, std::move(name), std::move(code), std::move(params), {}};
+        return TEvent{0, std::move(name), std::move(code), std::move(params), {}, {}};
     };
     match.event_types = {
         type("Гол", "g", {"?"}),

@@ -412,7 +412,7 @@ TEST_F(Session, WhatCannotBeRebuiltIsListedAndKeptAsSaved) {
 
 TEST(EventTypeKeys, TheConfiguredKeyThenTheCodeThenAFreeLetter) {
     auto type = [](std::string code, std::string key) {
-        return TEvent{0, "x", std::move(code), {}, std::move(key)};
+        return TEvent{0, "x", std::move(code), {}, std::move(key), {}};
     };
     const std::vector<TEvent> types = {type("g", ""),  type("f", "G"), type("g", ""), type("7", ""),
                                        type("s", "ж"), type("a", "5"), type("r", "f")};

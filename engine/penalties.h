@@ -1,0 +1,45 @@
+// The penalty box: who serves a penalty and for how long, counted on the match clock. Nothing of
+// it is kept apart from the log: every counted row of an event type with a penalty time sends its
+// player to the box from the match time in the row's time cell. A correction or a deletion of the
+// row changes the penalty with it, and a restored or reopened match has its penalties back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "event_log.h"
+#include "model.h"
+
+struct TPenalty {
+    int32_t player = 0;     // the player's id
+    uint32_t start_ms = 0;  // match time of the event
+    uint32_t end_ms = 0;    // match time the penalty is over
+    int row = 0;            // the log row it comes from
+    bool operator==(const TPenalty&) const = default;
+};
+
+// A match time as the log shows it ("05:00:0", minutes:seconds:tenths), in milliseconds.
+std::optional<uint32_t> parse_match_time(std::string_view text);
+
+// The penalties of the log's counted rows, in row order.
+std::vector<TPenalty> penalties_of(const TMatch& match, const TLogRows& log);
+
+// A penalty as the desk and the audience see it at a moment of the match.
+struct TPenaltyShown {
+    std::string player;  // "Волк (Драконы)": the player and his team's short name
+    std::string left;    // the time left, "1:05", or "время вышло"
+    bool over = false;   // the time is up (shown for a while, until the secretary enters the return)
+    bool operator==(const TPenaltyShown&) const = default;
+};
+
+// How long a penalty stays shown once its time is up, in match time.
+inline constexpr uint32_t penalty_over_shown_ms = 30000;
+
+// At match time `now`: the penalties being served, with the time left (whole seconds, rounded
+// up), then those whose time ran out less than penalty_over_shown_ms ago. A penalty that begins
+// after `now` (the clock set back past it) is not shown.
+std::vector<TPenaltyShown> penalty_board(const TMatch& match, const std::vector<TPenalty>& penalties,
+                                         uint32_t now);

@@ -1,0 +1,138 @@
+// The penalty box counted on the match clock, with the tick in the test's hands: cards entered
+// through the session, the clock stopped and started, the log corrected and cut.
+#include <gtest/gtest.h>
+
+#include "config_loader.h"
+#include "encoding.h"
+#include "match_session.h"
+#include "session_driver.h"
+#include "test_files.h"
+
+namespace {
+
+class Penalties : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const int id : {3, 5}) {
+            std::string text = "[General]\nid=" + std::to_string(id) + "\nname=Команда " +
+                               std::to_string(id) + "\nshortname=K" + std::to_string(id) + "\n";
+            for (int number = 1; number <= 4; ++number) {
+                text += "[Player" + std::to_string(number) + "]\nid=" + std::to_string(number) + "\nfio=P" +
+                        std::to_string(id * 100 + number) + "\nrolecode=1\n";
+            }
+            config.write("teams/" + std::to_string(id) + ".ini", utf8_to_cp1251(text));
+        }
+        // A yellow card: a minute, half a minute for its second reason; a red one: two minutes.
+        config.write(
+            "event_types.ini",
+            utf8_to_cp1251("[event1]\nname=Гол\ncode=g\nparams=?\n"
+                           "[event2]\nname=Жёлтая карточка\ncode=y\nparams=* card\npenalty=1:00 0:30\n"
+                           "[event3]\nname=Красная карточка\ncode=x\nparams=*\npenalty=120\n"));
+        config.write("events.ini", utf8_to_cp1251("[card]\nkind1=Грубость\nkind2=Задержка\nkind3=Спор\n"));
+        session.set_tick_source([this] { return now; });
+        ASSERT_TRUE(session.load_configuration(config.path()).missing.empty());
+        session.begin_new_match();
+        session.match().match_teams = {-1, 3, 5};
+        ASSERT_TRUE(session.teams_chosen());
+        session.choose_positions();
+        for (const int id : {3, 5}) {
+            for (const auto& player : session.match().teams_table[static_cast<std::size_t>(id)]->players) {
+                if (player) {
+                    player->on_field = 1;
+                }
+            }
+        }
+        session.lineup_confirmed();
+        session.toggle_clock();  // at match time 00:00
+    }
+    // The match clock moves on by `ms` (read as the desk's timer reads it).
+    void play(uint32_t ms) {
+        now += ms;
+        session.read_clock();
+    }
+    void card(const char* type, int side, const char* number, int reason = -1) {
+        session.choose_event_type(type[0] == 'y' ? 1 : 2);
+        session.pick_player(side, number);
+        if (reason >= 0) {
+            session.pick_choice(reason);
+        }
+    }
+    std::vector<std::string> box() {
+        std::vector<std::string> shown;
+        for (const TPenaltyShown& penalty : session.penalty_box()) {
+            shown.push_back(penalty.player + " " + penalty.left);
+        }
+        return shown;
+    }
+
+    TTempFolder config;
+    uint32_t now = 1000;
+    TMatchSession session;
+    TSessionDriver secretary{session};
+};
+
+TEST_F(Penalties, AMinuteFromFiveMinutesEndsAtSixWhateverTheStopsBetween) {
+    play(300000);
+    card("y", 1, "1", 0);
+    ASSERT_EQ(session.log().cell(1, log_code_column), "y 301 1");
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 1:00"});
+    play(20000);
+    session.toggle_clock();  // stopped at 05:20
+    now += 500000;           // a long stop counts nothing
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:40"});
+    session.toggle_clock();
+    play(39500);
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:01"});
+    play(500);  // 06:00: the time is up, shown as such for a while; the return is the secretary's to enter
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) время вышло"});
+    play(penalty_over_shown_ms);
+    EXPECT_TRUE(box().empty());
+}
+
+TEST_F(Penalties, EachCardCountsAndTheLogDecides) {
+    play(60000);
+    card("y", 1, "1", 1);  // the second reason: half a minute
+    play(10000);
+    card("x", 1, "1");     // the same player, two minutes more
+    card("y", 2, "2", 2);  // a reason beyond the listed times: the last time
+    EXPECT_EQ(box(), (std::vector<std::string>{"P301 (K3) 0:20", "P301 (K3) 2:00", "P502 (K5) 0:30"}));
+
+    // The first card corrected to another player: the penalty goes with it at once.
+    secretary.row = 1;
+    secretary.column = log_code_column;
+    session.cell_loaded(log_code_column, 1, "y 301 2", true);
+    session.cell_edited(log_code_column, 1, "y 303 2", false);
+    session.key_down(TLogKey::enter);
+    ASSERT_EQ(session.log().counted(1), "y 303 2");
+    EXPECT_EQ(box(), (std::vector<std::string>{"P303 (K3) 0:20", "P301 (K3) 2:00", "P502 (K5) 0:30"}));
+
+    // The red card deleted: no penalty.
+    secretary.row = 2;
+    secretary.column = log_code_column;
+    ASSERT_TRUE(session.key_down(TLogKey::del));
+    EXPECT_EQ(box(), (std::vector<std::string>{"P303 (K3) 0:20", "P502 (K5) 0:30"}));
+
+    // The clock set back to nothing: cards given after that moment are not served.
+    session.reset_clock();
+    EXPECT_TRUE(box().empty());
+}
+
+TEST_F(Penalties, TheTimesOfTheKeyAndAFileWithoutIt) {
+    EXPECT_EQ(parse_penalty_times("1:00 0:30 90"), (std::vector<uint32_t>{60000, 30000, 90000}));
+    EXPECT_EQ(parse_penalty_times(""), std::vector<uint32_t>{});
+    EXPECT_EQ(parse_penalty_times("2:00 x 1:00"),
+              std::vector<uint32_t>{120000});  // up to what cannot be read
+    EXPECT_EQ(parse_penalty_times("1:75"), std::vector<uint32_t>{});
+    EXPECT_EQ(parse_match_time("05:00:0"), 300000u);
+    EXPECT_EQ(parse_match_time("125:59:9"), 7559900u);
+    EXPECT_EQ(parse_match_time("5:00"), std::nullopt);
+    EXPECT_EQ(parse_match_time("05:60:0"), std::nullopt);
+    // The goal has no key: it sends nobody to the box.
+    EXPECT_TRUE(session.match().event_types[0].penalty_ms.empty());
+    play(1000);
+    session.choose_event_type(0);
+    session.pick_player(1, "1");
+    EXPECT_TRUE(session.penalties().empty());
+}
+
+}  // namespace
