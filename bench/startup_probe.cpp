@@ -26,6 +26,7 @@
 
 #include "Main.h"
 #include "ScoreboardUnit.h"
+#include "command.h"
 #include "live_files.h"
 #include "ui_common.h"
 
@@ -195,6 +196,35 @@ int main(int argc, char** argv) {
         if (!stopped) {
             form.btControlTimeClick();
         }
+        // With "penalties": a match of the first two teams with three yellow cards being served.
+        const bool penalties = argc >= 5 && std::strcmp(argv[argc - 1], "penalties") == 0;
+        if (penalties) {
+            TMatchSession& session = form.session();
+            session.set_questions(nullptr);  // the positions as the session picks them unasked
+            session.begin_new_match();
+            session.match().match_teams = {-1, 1, 2};
+            session.teams_chosen();
+            session.choose_positions();
+            for (const int id : {1, 2}) {
+                int on_field = 0;
+                for (const auto& player : find_team(session.match(), id)->players) {
+                    if (player) {
+                        player->on_field = on_field++ < 7 ? 1 : 0;
+                    }
+                }
+            }
+            session.lineup_confirmed();
+            const auto card = find_event_type(session.match(), "y");
+            for (const char* number : {"1", "2", "3"}) {
+                session.choose_event_type(static_cast<int>(card.value_or(0)));
+                session.pick_player(1, number);
+                session.pick_choice(0);
+            }
+            if (session.penalty_box().size() != 3) {
+                std::fprintf(stderr, "the three cards are not in the penalty box\n");
+                return 1;
+            }
+        }
         const double cpu_before = cpu_seconds();
         QElapsedTimer wall;
         wall.start();
@@ -204,7 +234,10 @@ int main(int argc, char** argv) {
         loop.exec();
         const double cpu = cpu_seconds() - cpu_before;
         std::printf("RATIO idle CPU per wall-clock second, match clock %s%s: %.2f%% of a core (goal <= %s)\n",
-                    stopped ? "stopped" : "running", audience ? ", scoreboard and live files" : "",
+                    stopped ? "stopped" : "running",
+                    audience    ? ", scoreboard and live files"
+                    : penalties ? ", three penalties served"
+                                : "",
                     100.0 * cpu / (wall.elapsed() / 1000.0), audience ? "2%" : "0.5%");
         live.reset();
         board.reset();

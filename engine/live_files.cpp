@@ -36,5 +36,6 @@ void TLiveFiles::update() {
     put("clock.txt", board.clock);
     put("snitch.txt", board.snitch);
     put("last_event.txt", board.last_event);
+    put("penalties.txt", penalties_text(board.penalties));
     put("scoreboard.json", scoreboard_json(board));
 }

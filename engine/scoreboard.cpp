@@ -65,7 +65,16 @@ TScoreboard scoreboard_of(const TMatchSession& session) {
             }
         }
     }
+    board.penalties = session.penalty_box();
     return board;
+}
+
+std::string penalties_text(const std::vector<TPenaltyShown>& penalties) {
+    std::string text;
+    for (const TPenaltyShown& penalty : penalties) {
+        text += (text.empty() ? "" : "\n") + penalty.player + " " + penalty.left;
+    }
+    return text;
 }
 
 std::string scoreboard_json(const TScoreboard& board) {
@@ -80,6 +89,14 @@ std::string scoreboard_json(const TScoreboard& board) {
     json_string(out, board.snitch);
     out += ",\"last_event\":";
     json_string(out, board.last_event);
-    out += "}\n";
+    out += ",\"penalties\":[";
+    for (std::size_t i = 0; i < board.penalties.size(); ++i) {
+        out += i == 0 ? "{\"player\":" : ",{\"player\":";
+        json_string(out, board.penalties[i].player);
+        out += ",\"left\":";
+        json_string(out, board.penalties[i].left);
+        out += std::string(",\"over\":") + (board.penalties[i].over ? "true}" : "false}");
+    }
+    out += "]}\n";
     return out;
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "penalties.h"
 
 class TMatchSession;
 
@@ -19,6 +22,7 @@ struct TScoreboard {
     bool running = false;    // the match clock runs
     std::string snitch;      // who caught the snitch, "Имя (Команда)"; empty until it is caught
     std::string last_event;  // the description of the last event that counts
+    std::vector<TPenaltyShown> penalties;  // who is in the penalty box, and for how long
     bool operator==(const TScoreboard&) const = default;
 };
 
@@ -26,5 +30,7 @@ TScoreboard scoreboard_of(const TMatchSession& session);
 
 // All of it as one JSON object (UTF-8):
 // {"team1":{"name":"…","short":"…","score":10},"team2":{…},"clock":"12:34:5","running":true,
-//  "snitch":"…","last_event":"…"}
+//  "snitch":"…","last_event":"…","penalties":[{"player":"…","left":"0:40","over":false},…]}
+// The text of the penalty box: one penalty a line, "Волк (Драконы) 0:40".
+std::string penalties_text(const std::vector<TPenaltyShown>& penalties);
 std::string scoreboard_json(const TScoreboard& board);

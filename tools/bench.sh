@@ -64,4 +64,5 @@ echo "RATIO peak memory with 255 teams of 100 players / empty window: $(ratio "$
 "$bin/bench_config"
 "$bin/startup_probe" idle "$build/bin" 10 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 stopped 2>/dev/null
+"$bin/startup_probe" idle "$build/bin" 10 penalties 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 scoreboard 2>/dev/null

@@ -66,6 +66,8 @@ const char* const keys_rest =
     "Часы матча: Esc останавливает идущие часы.\n"
     "Меню: Ctrl+N — новый матч, Ctrl+O — открыть протокол, Ctrl+S — сохранить протокол, Ctrl+T — списки "
     "команд, Ctrl+B — табло для зрителей, Ctrl+X — выход, F1 — эта справка.";
+const char* const penalty_box_caption = "Удалены: ";
+const char* const penalty_over_message = "Время удаления истекло: %1 может вернуться на поле";
 const char* const about_title = "О программе";
 const char* const about_text =
     "Fieldtally — протокол и статистика матча по квиддичу.\n\n"
@@ -419,12 +421,47 @@ void TMainForm::Timer1Timer() {
     }
     const std::string& clock = session_->read_clock();
     if (clock != shown_match_clock_) {
+        // The penalties count whole seconds: they are looked at when the clock's seconds turn.
+        const bool second_turned =
+            clock.substr(0, clock.rfind(':')) != shown_match_clock_.substr(0, shown_match_clock_.rfind(':'));
         shown_match_clock_ = clock;
         GameTimeLabel->setText(to_qstring(shown_match_clock_));
+        if (second_turned) {
+            show_penalties();
+        }
     }
     // The next tick when something can change: each tenth while the match clock runs, the next
     // second of the time of day while it stands.
     Timer1->start(session_->clock_running() ? 100 : 1000 - msec);
+}
+
+void TMainForm::show_penalties() {
+    std::vector<TPenaltyShown> box = session_->penalty_box();
+    if (box == shown_penalties_) {
+        return;
+    }
+    for (const TPenaltyShown& penalty : box) {
+        const bool was_over = std::any_of(shown_penalties_.begin(), shown_penalties_.end(),
+                                          [&penalty](const TPenaltyShown& before) {
+                                              return before.over && before.player == penalty.player;
+                                          });
+        const bool was_serving = std::any_of(shown_penalties_.begin(), shown_penalties_.end(),
+                                             [&penalty](const TPenaltyShown& before) {
+                                                 return !before.over && before.player == penalty.player;
+                                             });
+        if (penalty.over && !was_over && was_serving) {
+            stb_panel(0)->setText(QString::fromUtf8(penalty_over_message).arg(to_qstring(penalty.player)));
+            QApplication::beep();
+        }
+    }
+    shown_penalties_ = std::move(box);
+    QStringList shown;
+    for (const TPenaltyShown& penalty : shown_penalties_) {
+        shown << to_qstring(penalty.player + " " + penalty.left);
+    }
+    PenaltyBox->setText(shown.isEmpty()
+                            ? QString()
+                            : QString::fromUtf8(penalty_box_caption) + shown.join(QStringLiteral("; ")));
 }
 
 void TMainForm::btControlTimeClick() {

@@ -168,6 +168,8 @@ private:
     void set_title(QLabel* title, const TTeam& team);
     void show_choices(const TChoices& choices);
     void show_clock_button();
+    // The penalty box as it stands; a time that has just run out is told in panel 0, with a beep.
+    void show_penalties();
     // Starts writing the live files into `folder`; false (and said why) when it cannot be written.
     bool start_live_files(const QString& folder);
 
@@ -238,6 +240,8 @@ private:
     QLabel* TimeLabel = nullptr;
     QStatusBar* stb = nullptr;
     QLabel* stb_panels_[2] = {nullptr, nullptr};
+    QLabel* PenaltyBox = nullptr;
+    std::vector<TPenaltyShown> shown_penalties_;  // as PenaltyBox shows them
     QTimer* Timer1 = nullptr;
 
     QMenu* N1 = nullptr;

@@ -190,6 +190,13 @@ void TMainForm::build_controls() {
         stb_panels_[index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         stb->addWidget(stb_panels_[index]);
     }
+    // The penalty box: who serves a penalty and the time left, beside the two panels.
+    PenaltyBox = new QLabel(stb);
+    PenaltyBox->setObjectName(QStringLiteral("PenaltyBox"));
+    PenaltyBox->setAccessibleName(QStringLiteral("Удалённые игроки"));
+    // Its width is the rest of the bar whatever it says: a new text repaints it alone, not the bar.
+    PenaltyBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    stb->addWidget(PenaltyBox, 1);
     setStatusBar(stb);
 
     // For a screen reader: every control by what it is, the values by what they mean.

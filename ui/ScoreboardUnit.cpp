@@ -3,12 +3,14 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStringList>
 
 #include "qt_text.h"
 #include "ui_common.h"
 
 namespace {
 const char* const caption_text = "Табло";
+const char* const penalties_caption = "Удаление: ";
 const char* const snitch_text = "Снитч поймал: %1";
 const QColor ground(12, 12, 16);
 const QColor bright(255, 255, 255);
@@ -40,6 +42,10 @@ TScoreboardForm::TScoreboardForm(TMatchSession& session) : QWidget(nullptr), ses
     Score2 = label("Score2", Qt::AlignCenter);
     Clock = label("Clock", Qt::AlignCenter);
     Snitch = label("Snitch", Qt::AlignCenter);
+    Penalties = label("Penalties", Qt::AlignCenter);
+    Penalties->setWordWrap(true);
+    // The box's line takes the room the rows leave it and never holds the window at a size.
+    Penalties->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     for (QLabel* name : {Team1, Team2, Snitch}) {
         name->setWordWrap(true);
     }
@@ -55,6 +61,8 @@ TScoreboardForm::TScoreboardForm(TMatchSession& session) : QWidget(nullptr), ses
     grid->addWidget(Clock, 1, 1);
     grid->addWidget(Score2, 1, 2);
     grid->addWidget(Snitch, 2, 0, 1, 3);
+    grid->addWidget(Penalties, 3, 0, 1, 3);
+    grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(2, 3);
@@ -87,6 +95,12 @@ void TScoreboardForm::show_board() {
     Clock->setPalette(clock_palette);
     Snitch->setText(board.snitch.empty() ? QString()
                                          : QString::fromUtf8(snitch_text).arg(to_qstring(board.snitch)));
+    QStringList box;
+    for (const TPenaltyShown& penalty : board.penalties) {
+        box << to_qstring(penalty.player + " " + penalty.left);
+    }
+    Penalties->setText(
+        box.isEmpty() ? QString() : QString::fromUtf8(penalties_caption) + box.join(QStringLiteral("   ")));
 }
 
 void TScoreboardForm::fit_fonts() {
@@ -98,6 +112,7 @@ void TScoreboardForm::fit_fonts() {
     Score2->setFont(Score1->font());
     Clock->setFont(face(digit_faces, std::max(12, unit * 2), true));
     Snitch->setFont(face(sans_faces, std::max(9, unit * 3 / 4), false));
+    Penalties->setFont(Snitch->font());
 }
 
 void TScoreboardForm::resizeEvent(QResizeEvent* event) {

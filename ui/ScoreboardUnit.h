@@ -38,4 +38,5 @@ private:
     QLabel* Score2 = nullptr;
     QLabel* Clock = nullptr;
     QLabel* Snitch = nullptr;
+    QLabel* Penalties = nullptr;
 };
