@@ -5,6 +5,7 @@
 #include "config_loader.h"
 #include "encoding.h"
 #include "match_session.h"
+#include "protocol_reader.h"
 #include "session_driver.h"
 #include "test_files.h"
 
@@ -115,6 +116,26 @@ TEST_F(Penalties, EachCardCountsAndTheLogDecides) {
     // The clock set back to nothing: cards given after that moment are not served.
     session.reset_clock();
     EXPECT_TRUE(box().empty());
+}
+
+TEST_F(Penalties, AReopenedProtocolHasItsPenaltiesBack) {
+    play(120000);
+    card("y", 2, "3", 0);
+    play(5000);
+    card("x", 1, "4");
+    const auto path = config.path() / "match.fty";
+    ASSERT_EQ(session.save_protocol(path).error, std::nullopt);
+
+    TMatchSession again([this] { return now; });
+    TSessionDriver other(again);
+    ASSERT_TRUE(again.load_configuration(config.path()).missing.empty());
+    const TProtocolRead read = read_protocol(read_file(path), again.match());
+    ASSERT_TRUE(read.protocol) << read.problem;
+    again.open_protocol(*read.protocol, path);
+    EXPECT_EQ(again.penalties(), session.penalties());
+    ASSERT_EQ(again.penalties().size(), 2u);
+    EXPECT_EQ(again.penalties()[0].start_ms, 120000u);
+    EXPECT_EQ(again.penalties()[1].end_ms, 245000u);
 }
 
 TEST_F(Penalties, TheTimesOfTheKeyAndAFileWithoutIt) {
