@@ -6,26 +6,14 @@
 #include "protocol.h"
 #include "protocol_reader.h"
 #include "test_files.h"
+#include "test_teams.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::unique_ptr<TTeam> team(int id, std::vector<int> numbers) {
-    auto result = std::make_unique<TTeam>();
-    result->id = id;
-    result->name = "T" + std::to_string(id);
-    result->shortname = "T" + std::to_string(id);
-    for (int number : numbers) {
-        if (result->players.size() <= static_cast<std::size_t>(number)) {
-            result->players.resize(static_cast<std::size_t>(number) + 1);
-        }
-        auto player = std::make_unique<TPlayer>();
-        player->id = id * 100 + number;
-        player->fio = "P" + std::to_string(player->id);
-        result->players[static_cast<std::size_t>(number)] = std::move(player);
-    }
-    return result;
+    return test_team(id, "T" + std::to_string(id), "T" + std::to_string(id), std::move(numbers));
 }
 
 TMatch league() {

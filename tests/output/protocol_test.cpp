@@ -11,6 +11,7 @@
 #include "report_book.h"
 #include "report_layout.h"
 #include "test_files.h"
+#include "test_teams.h"
 #include "workbook.h"
 
 #include <sys/mount.h>
@@ -21,20 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::unique_ptr<TTeam> team(int id, std::string name, std::string shortname, std::vector<int> numbers) {
-    auto result = std::make_unique<TTeam>();
-    result->id = id;
-    result->name = std::move(name);
-    result->shortname = std::move(shortname);
-    for (int number : numbers) {
-        if (result->players.size() <= static_cast<std::size_t>(number)) {
-            result->players.resize(static_cast<std::size_t>(number) + 1);
-        }
-        auto player = std::make_unique<TPlayer>();
-        player->id = id * 100 + number;
-        player->fio = "P" + std::to_string(player->id);
-        result->players[static_cast<std::size_t>(number)] = std::move(player);
-    }
-    return result;
+    return test_team(id, std::move(name), std::move(shortname), std::move(numbers));
 }
 
 TMatch small_match() {
