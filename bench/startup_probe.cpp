@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: startup_probe empty | design | peak [design | DIR] | fieldtally DIR | phases "
-                     "DIR | idle DIR SECONDS "
-                     "[scoreboard | stopped]\n");
+                     "DIR | idle-design SECONDS | idle DIR SECONDS "
+                     "[scoreboard | stopped | penalties]\n");
         return 2;
     }
     QElapsedTimer phases;
@@ -143,6 +143,45 @@ int main(int argc, char** argv) {
             std::printf("%ld\n", usage.ru_maxrss);
         }
     };
+    if (mode == "idle-design" && argc >= 3) {
+        // The floor of idle work for this window: the design in plain Qt with its two clock labels
+        // changed as the desk changes them (the match clock each tenth, the time of day each second).
+        QMainWindow window;
+        build_design(window);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            return 1;
+        }
+        QLabel* match_clock = nullptr;
+        QLabel* time_of_day = nullptr;
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            match_clock = label->text() == QStringLiteral("00:00:0") ? label : match_clock;
+            time_of_day = label->text().startsWith(QStringLiteral("Время: ")) ? label : time_of_day;
+        }
+        int tenths = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            ++tenths;
+            match_clock->setText(
+                QString::asprintf("%02d:%02d:%d", tenths / 600, tenths / 10 % 60, tenths % 10));
+            if (tenths % 10 == 0) {
+                time_of_day->setText(
+                    QStringLiteral("Время: 12:00:%1").arg(tenths / 10 % 60, 2, 10, QLatin1Char('0')));
+            }
+        });
+        ticks.start(100);
+        const double cpu_before = cpu_seconds();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(std::atoi(argv[2]) * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        std::printf(
+            "idle CPU per wall-clock second of the design in plain Qt, its clocks ticking: %.2f%% of a "
+            "core\n",
+            100.0 * (cpu_seconds() - cpu_before) / (wall.elapsed() / 1000.0));
+        return 0;
+    }
     const bool design =
         mode == "design" || (mode == "peak" && argc >= 3 && std::strcmp(argv[2], "design") == 0);
     if (mode == "empty" || design || (mode == "peak" && argc < 3)) {

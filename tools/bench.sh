@@ -62,6 +62,7 @@ echo "RATIO peak memory with 255 teams of 100 players / empty window: $(ratio "$
 "$bin/bench_journal" 2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_stats"
 "$bin/bench_config"
+"$bin/startup_probe" idle-design 10 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 stopped 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 penalties 2>/dev/null
