@@ -31,3 +31,19 @@ public:
     // (-1 when no row is named); told before any question that follows it.
     virtual void effect_done(const std::string& /*command*/, int /*row*/, bool /*undo*/) {}
 };
+
+// The host of a replay, which applies effects alone: nothing is asked (a catch counts as
+// confirmed), shown or saved.
+class TReplayHost : public TMatchHost {
+public:
+    void show_rejection(const std::string&) override {}
+    void warn_removal(const std::string&) override {}
+    bool referees_confirm_snitch() override { return true; }
+    void toggle_clock() override {}
+    void run_timeout(int) override {}
+    bool offer_save_after_snitch() override { return false; }
+    void save_protocol() override {}
+    void remove_log_row(int) override {}
+    void refresh_team_grids() override {}
+    void refresh_score_labels() override {}
+};

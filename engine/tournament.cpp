@@ -9,24 +9,6 @@
 #include "protocol_rebuild.h"
 #include "text.h"
 
-// A replay asks nothing and shows nothing.
-class TTournament::TQuietHost : public TMatchHost {
-public:
-    void show_rejection(const std::string&) override {}
-    void warn_removal(const std::string&) override {}
-    bool referees_confirm_snitch() override { return true; }
-    void toggle_clock() override {}
-    void run_timeout(int) override {}
-    bool offer_save_after_snitch() override { return false; }
-    void save_protocol() override {}
-    void remove_log_row(int) override {}
-    void refresh_team_grids() override {}
-    void refresh_score_labels() override {}
-};
-
-TTournament::TTournament() = default;
-TTournament::~TTournament() = default;
-
 TTournament::TLoaded TTournament::load_configuration(const std::filesystem::path& folder) {
     TConfiguration configuration = read_configuration(folder);
     TLoaded loaded{std::move(configuration.missing), std::move(configuration.skipped)};
@@ -34,8 +16,7 @@ TTournament::TLoaded TTournament::load_configuration(const std::filesystem::path
     match_.teams_table = std::move(configuration.teams);
     match_.event_types = std::move(configuration.event_types);
     match_.event_kinds = std::move(configuration.event_kinds);
-    host_ = std::make_unique<TQuietHost>();
-    engine_ = std::make_unique<TMatchEngine>(match_, *host_);
+    engine_ = std::make_unique<TMatchEngine>(match_, host_);
     teams_.clear();
     matches_ = 0;
     for (const auto& team : match_.teams_table) {

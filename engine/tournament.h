@@ -12,6 +12,7 @@
 
 #include "config_loader.h"
 #include "match_engine.h"
+#include "match_host.h"
 #include "model.h"
 #include "protocol_reader.h"
 #include "workbook.h"
@@ -39,8 +40,7 @@ struct TTeamTotals {
 
 class TTournament {
 public:
-    TTournament();
-    ~TTournament();
+    TTournament() = default;
     TTournament(const TTournament&) = delete;
     TTournament& operator=(const TTournament&) = delete;
 
@@ -62,10 +62,8 @@ public:
     std::vector<const TTeamTotals*> teams() const;
 
 private:
-    class TQuietHost;
-
     TMatch match_;
-    std::unique_ptr<TQuietHost> host_;
+    TReplayHost host_;
     std::unique_ptr<TMatchEngine> engine_;
     std::map<int32_t, TTeamTotals> teams_;
     int matches_ = 0;

@@ -44,21 +44,6 @@ inline TMatch clone_match(const TMatch& match) {
     return copy;
 }
 
-// The engine's host for a replay, which applies effects alone: nothing is ever asked of it.
-class TReplayHost : public TMatchHost {
-public:
-    void show_rejection(const std::string&) override {}
-    void warn_removal(const std::string&) override {}
-    bool referees_confirm_snitch() override { return true; }
-    void toggle_clock() override {}
-    void run_timeout(int) override {}
-    bool offer_save_after_snitch() override { return false; }
-    void save_protocol() override {}
-    void remove_log_row(int) override {}
-    void refresh_team_grids() override {}
-    void refresh_score_labels() override {}
-};
-
 class TRecordCheck {
 public:
     // `start` is the match as it was set up, before its first event. With `validity_fixed` (no new
