@@ -298,6 +298,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         FormResize();
     }
+    if (watched == PenaltyBoxPlace && event->type() == QEvent::Resize) {
+        PenaltyBox->setFixedSize(PenaltyBoxPlace->size());
+    }
     if (watched == lbEvents || watched == lbAuxParams) {
         bool& key_down = watched == lbEvents ? events_key_down_ : aux_key_down_;
         auto* list = static_cast<QListWidget*>(watched);

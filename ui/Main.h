@@ -240,6 +240,7 @@ private:
     QLabel* TimeLabel = nullptr;
     QStatusBar* stb = nullptr;
     QLabel* stb_panels_[2] = {nullptr, nullptr};
+    QWidget* PenaltyBoxPlace = nullptr;  // PenaltyBox's place in the status bar
     QLabel* PenaltyBox = nullptr;
     std::vector<TPenaltyShown> shown_penalties_;  // as PenaltyBox shows them
     QTimer* Timer1 = nullptr;

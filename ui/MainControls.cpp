@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "ClockLabel.h"
 #include "EventLogModel.h"
 #include "EventTypeDelegate.h"
 #include "Main.h"
@@ -110,7 +111,7 @@ void TMainForm::build_controls() {
 
     Panel2 = make_panel(client_, "Panel2", {632, 0, 241, 66}, QFrame::Raised);
     Label2 = make_label(Panel2, "Label2", "Время матча:", {8, 6, 112, 20});
-    GameTimeLabel = make_label(Panel2, "GameTimeLabel", "Время матча: 00:00", {120, 6, 114, 20});
+    GameTimeLabel = make_label<TClockLabel>(Panel2, "GameTimeLabel", "Время матча: 00:00", {120, 6, 114, 20});
     for (QLabel* label : {Label2, GameTimeLabel}) {
         label->setFont(face(sans_faces, 16, true));
     }
@@ -177,6 +178,13 @@ void TMainForm::build_controls() {
     TimeLabel->setFont(face(clock_faces, 21, true));
     TimeLabel->setAlignment(Qt::AlignCenter);
     TimeLabel->installEventFilter(this);
+    // The clocks' labels change every tenth and every second. At a fixed size a new text only
+    // repaints them (nothing asks their panel to lay itself out again), and as plain text nothing
+    // scans it for markup first.
+    for (QLabel* clock : {GameTimeLabel, TimeLabel}) {
+        clock->setFixedSize(clock->size());
+        clock->setTextFormat(Qt::PlainText);
+    }
 
     stb = new QStatusBar(this);
     stb->setObjectName(QStringLiteral("stb"));
@@ -190,13 +198,20 @@ void TMainForm::build_controls() {
         stb_panels_[index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         stb->addWidget(stb_panels_[index]);
     }
-    // The penalty box: who serves a penalty and the time left, beside the two panels.
-    PenaltyBox = new QLabel(stb);
+    // The penalty box: who serves a penalty and the time left, beside the two panels. Its text
+    // changes every second while a penalty runs; a label in the bar's layout would have the bar
+    // measure and lay out its panels again each time. So the layout holds an empty place that
+    // takes the rest of the bar, and the label lies on it, resized with it (the window's event filter):
+    // a new text repaints the label alone.
+    PenaltyBoxPlace = new QWidget(stb);
+    PenaltyBoxPlace->setObjectName(QStringLiteral("PenaltyBoxPlace"));
+    PenaltyBoxPlace->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    PenaltyBoxPlace->installEventFilter(this);
+    stb->addWidget(PenaltyBoxPlace, 1);
+    PenaltyBox = new QLabel(PenaltyBoxPlace);
     PenaltyBox->setObjectName(QStringLiteral("PenaltyBox"));
     PenaltyBox->setAccessibleName(QStringLiteral("Удалённые игроки"));
-    // Its width is the rest of the bar whatever it says: a new text repaints it alone, not the bar.
-    PenaltyBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    stb->addWidget(PenaltyBox, 1);
+    PenaltyBox->setTextFormat(Qt::PlainText);  // players' names as typed, never read as markup
     setStatusBar(stb);
 
     // For a screen reader: every control by what it is, the values by what they mean.

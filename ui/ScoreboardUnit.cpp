@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QStringList>
 
+#include "ClockLabel.h"
 #include "qt_text.h"
 #include "ui_common.h"
 
@@ -31,8 +32,8 @@ TScoreboardForm::TScoreboardForm(TMatchSession& session) : QWidget(nullptr), ses
     setPalette(dark);
     resize(800, 450);
 
-    auto label = [this](const char* name, Qt::Alignment alignment) {
-        auto* made = named(new QLabel(this), name);
+    auto label = [this](const char* name, Qt::Alignment alignment, QLabel* made = nullptr) {
+        made = named(made != nullptr ? made : new QLabel(this), name);
         made->setAlignment(alignment);
         return made;
     };
@@ -40,7 +41,7 @@ TScoreboardForm::TScoreboardForm(TMatchSession& session) : QWidget(nullptr), ses
     Team2 = label("Team2", Qt::AlignCenter);
     Score1 = label("Score1", Qt::AlignCenter);
     Score2 = label("Score2", Qt::AlignCenter);
-    Clock = label("Clock", Qt::AlignCenter);
+    Clock = label("Clock", Qt::AlignCenter, new TClockLabel(QString(), this));
     Snitch = label("Snitch", Qt::AlignCenter);
     Penalties = label("Penalties", Qt::AlignCenter);
     Penalties->setWordWrap(true);
@@ -90,9 +91,12 @@ void TScoreboardForm::show_board() {
     Score1->setText(QString::number(board.left.score));
     Score2->setText(QString::number(board.right.score));
     Clock->setText(to_qstring(board.clock));
-    QPalette clock_palette = Clock->palette();
-    clock_palette.setColor(QPalette::WindowText, board.running ? bright : stopped_colour);
-    Clock->setPalette(clock_palette);
+    if (const QColor colour = board.running ? bright : stopped_colour;
+        Clock->palette().color(QPalette::WindowText) != colour) {
+        QPalette clock_palette = Clock->palette();
+        clock_palette.setColor(QPalette::WindowText, colour);
+        Clock->setPalette(clock_palette);
+    }
     Snitch->setText(board.snitch.empty() ? QString()
                                          : QString::fromUtf8(snitch_text).arg(to_qstring(board.snitch)));
     QStringList box;

@@ -72,8 +72,9 @@ inline void speak_as(QWidget* widget, const char* name, const char* description 
 }
 
 // A label at its place; an empty size lets it take the size of its text.
-inline QLabel* make_label(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-    auto* label = named(new QLabel(text, parent), name);
+template <typename Label = QLabel>
+Label* make_label(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+    auto* label = named(new Label(text, parent), name);
     if (geometry.size().isEmpty()) {
         label->move(geometry.topLeft());
         label->adjustSize();
