@@ -54,6 +54,9 @@ void TEventLog::set_counted(int row, std::optional<std::string> command) {
         return;
     }
     rows_[static_cast<std::size_t>(row)].counted = std::move(command);
+    for (TLogObserver* observer : observers_) {
+        observer->counted_changed(row);
+    }
 }
 
 void TEventLog::set_header(const TRow& header) {

@@ -50,6 +50,7 @@ public:
     virtual void rows_removing(int /*first*/, int /*last*/) {}
     virtual void rows_removed(int /*first*/, int /*last*/) {}
     virtual void cell_changed(int /*row*/, int /*column*/) {}
+    virtual void counted_changed(int /*row*/) {}  // what the counters hold for the row
     virtual void header_changed() {}
 };
 

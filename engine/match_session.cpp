@@ -116,8 +116,8 @@ void TMatchSession::flush() {
     }
     const TSessionChange change = std::move(change_);
     change_ = TSessionChange{};
-    if (change.log || change.counters || change.teams) {
-        penalties_.reset();  // the rows or what they count changed
+    if (change.teams) {
+        penalties_.recount_all();  // a match set up, restored or opened: other players, other rows
     }
     // A listener may start an operation of its own (the window moving the log's cursor): that
     // one is told on its own, after this.
@@ -154,6 +154,7 @@ TMatchSession::TLoaded TMatchSession::use_configuration(const std::filesystem::p
     keyboard_->assign_keys();
     match_.match_teams = {-1, -1, -1};
     match_.param_queue.clear();
+    penalties_.recount_all();  // other event types, other times
     unsaved_ = false;
     return loaded;
 }
@@ -338,10 +339,7 @@ void TMatchSession::settle_pending_edit() {
 // ---- the penalty box ----
 
 const std::vector<TPenalty>& TMatchSession::penalties() const {
-    if (!penalties_) {
-        penalties_ = penalties_of(match_, log_);
-    }
-    return *penalties_;
+    return penalties_.read(match_, log_);
 }
 
 std::vector<TPenaltyShown> TMatchSession::penalty_box() const {
@@ -461,22 +459,31 @@ void TMatchSession::process_pending_messages() {
     }
 }
 
-void TMatchSession::rows_inserted(int first, int) {
+void TMatchSession::rows_inserted(int first, int last) {
+    penalties_.rows_inserted(first, last);
     unsaved_ = true;
     change_.log = true;
     journal({"insert", std::to_string(first)});
 }
 
-void TMatchSession::rows_removed(int first, int) {
+void TMatchSession::rows_removed(int first, int last) {
+    penalties_.rows_removed(first, last);
     unsaved_ = true;
     change_.log = true;
     journal({"remove", std::to_string(first)});
 }
 
 void TMatchSession::cell_changed(int row, int column) {
+    if (column == log_time_column) {
+        penalties_.row_changed(row);  // a penalty starts at its row's time
+    }
     unsaved_ = true;
     change_.log = true;
     journal({"cell", std::to_string(row), std::to_string(column), log_.cell(row, column)});
+}
+
+void TMatchSession::counted_changed(int row) {
+    penalties_.row_changed(row);
 }
 
 // ---- the settings ----

@@ -295,6 +295,7 @@ private:
     void rows_inserted(int first, int last) override;
     void rows_removed(int first, int last) override;
     void cell_changed(int row, int column) override;
+    void counted_changed(int row) override;
 
     // The journal: a record stamped with the date and time and the match clock; what is queued
     // reaches the disk before anything is shown.
@@ -327,6 +328,6 @@ private:
     TProtocolWriter protocol_writer_;  // keeps the encoded rows of the last save
     std::filesystem::path opened_protocol_;
     std::string match_date_;
-    mutable std::optional<std::vector<TPenalty>> penalties_;  // nothing: to be counted again
-    std::array<int32_t, 3> teams_before_{-1, -1, -1};         // the match in progress while teams are chosen
+    mutable TPenaltyList penalties_;                   // follows the log's rows as they change
+    std::array<int32_t, 3> teams_before_{-1, -1, -1};  // the match in progress while teams are chosen
 };

@@ -1,5 +1,6 @@
 #include "penalties.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "command.h"
@@ -26,48 +27,131 @@ std::optional<uint32_t> parse_match_time(std::string_view text) {
     return (parts[0] * 60 + parts[1]) * 1000 + parts[2] * 100;
 }
 
+namespace {
+
+bool any_penalty_type(const TMatch& match) {
+    return std::any_of(match.event_types.begin(), match.event_types.end(),
+                       [](const TEvent& type) { return !type.penalty_ms.empty(); });
+}
+
+std::optional<TPenalty> row_penalty(const TMatch& match, const TLogRows& log, int row) {
+    const std::optional<std::string>& counted = log.counted(row);
+    if (!counted) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> tokens = split_command(*counted);
+    const auto index = tokens.empty() ? std::nullopt : find_event_type(match, tokens[0]);
+    if (!index || match.event_types[*index].penalty_ms.empty()) {
+        return std::nullopt;
+    }
+    const TEvent& type = match.event_types[*index];
+    std::optional<int32_t> player;
+    std::optional<int32_t> choice;
+    for (std::size_t k = 0; k < type.params.size() && k + 1 < tokens.size(); ++k) {
+        const auto value = parse_integer(tokens[k + 1]);
+        if (is_player_kind(type.params[k])) {
+            player = player ? player : value;
+        } else if (!is_team_kind(type.params[k])) {
+            choice = choice ? choice : value;
+        }
+    }
+    const auto start = parse_match_time(log.cell(row, log_time_column));
+    if (!player || !start) {
+        return std::nullopt;
+    }
+    const std::vector<uint32_t>& times = type.penalty_ms;
+    const std::size_t which = choice && *choice >= 1 ? static_cast<std::size_t>(*choice) : times.size();
+    const uint32_t length = times[std::min(which, times.size()) - 1];
+    if (length == 0) {
+        return std::nullopt;
+    }
+    return TPenalty{*player, *start, *start + length, row};
+}
+
+}  // namespace
+
+std::optional<TPenalty> penalty_of_row(const TMatch& match, const TLogRows& log, int row) {
+    return any_penalty_type(match) ? row_penalty(match, log, row) : std::nullopt;
+}
+
 std::vector<TPenalty> penalties_of(const TMatch& match, const TLogRows& log) {
     std::vector<TPenalty> penalties;
-    bool any = false;
-    for (const TEvent& type : match.event_types) {
-        any = any || !type.penalty_ms.empty();
-    }
-    if (!any) {
+    if (!any_penalty_type(match)) {
         return penalties;  // a configuration without penalties: nothing to look for
     }
     for (int row = 1; row < log.row_count(); ++row) {
-        const std::optional<std::string>& counted = log.counted(row);
-        if (!counted) {
-            continue;
-        }
-        const std::vector<std::string> tokens = split_command(*counted);
-        const auto index = tokens.empty() ? std::nullopt : find_event_type(match, tokens[0]);
-        if (!index || match.event_types[*index].penalty_ms.empty()) {
-            continue;
-        }
-        const TEvent& type = match.event_types[*index];
-        std::optional<int32_t> player;
-        std::optional<int32_t> choice;
-        for (std::size_t k = 0; k < type.params.size() && k + 1 < tokens.size(); ++k) {
-            const auto value = parse_integer(tokens[k + 1]);
-            if (is_player_kind(type.params[k])) {
-                player = player ? player : value;
-            } else if (!is_team_kind(type.params[k])) {
-                choice = choice ? choice : value;
-            }
-        }
-        const auto start = parse_match_time(log.cell(row, log_time_column));
-        if (!player || !start) {
-            continue;
-        }
-        const std::vector<uint32_t>& times = type.penalty_ms;
-        const std::size_t which = choice && *choice >= 1 ? static_cast<std::size_t>(*choice) : times.size();
-        const uint32_t length = times[std::min(which, times.size()) - 1];
-        if (length > 0) {
-            penalties.push_back({*player, *start, *start + length, row});
+        if (auto penalty = row_penalty(match, log, row)) {
+            penalties.push_back(*penalty);
         }
     }
     return penalties;
+}
+
+// Rows changed and never read back would pile up; past this many a whole recount is cheaper.
+static constexpr std::size_t changed_rows_kept = 1024;
+
+void TPenaltyList::rows_inserted(int first, int last) {
+    const int count = last - first + 1;
+    if (stale_ || count <= 0) {
+        return;
+    }
+    for (TPenalty& penalty : penalties_) {
+        penalty.row += penalty.row >= first ? count : 0;
+    }
+    for (int& row : changed_) {
+        row += row >= first ? count : 0;
+    }
+    for (int row = first; row <= last; ++row) {
+        row_changed(row);
+    }
+}
+
+void TPenaltyList::rows_removed(int first, int last) {
+    const int count = last - first + 1;
+    if (stale_ || count <= 0) {
+        return;
+    }
+    const auto gone = [first, last](int row) { return row >= first && row <= last; };
+    std::erase_if(penalties_, [&gone](const TPenalty& penalty) { return gone(penalty.row); });
+    std::erase_if(changed_, gone);
+    for (TPenalty& penalty : penalties_) {
+        penalty.row -= penalty.row > last ? count : 0;
+    }
+    for (int& row : changed_) {
+        row -= row > last ? count : 0;
+    }
+}
+
+void TPenaltyList::row_changed(int row) {
+    if (stale_) {
+        return;
+    }
+    if (changed_.size() >= changed_rows_kept) {
+        recount_all();
+        return;
+    }
+    changed_.push_back(row);
+}
+
+const std::vector<TPenalty>& TPenaltyList::read(const TMatch& match, const TLogRows& log) {
+    if (stale_) {
+        penalties_ = penalties_of(match, log);
+        changed_.clear();
+        stale_ = false;
+        return penalties_;
+    }
+    std::sort(changed_.begin(), changed_.end());
+    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+    for (const int row : changed_) {
+        std::erase_if(penalties_, [row](const TPenalty& penalty) { return penalty.row == row; });
+        if (auto penalty = penalty_of_row(match, log, row)) {
+            penalties_.insert(std::lower_bound(penalties_.begin(), penalties_.end(), row,
+                                               [](const TPenalty& kept, int at) { return kept.row < at; }),
+                              *penalty);
+        }
+    }
+    changed_.clear();
+    return penalties_;
 }
 
 std::vector<TPenaltyShown> penalty_board(const TMatch& match, const std::vector<TPenalty>& penalties,

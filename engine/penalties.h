@@ -24,8 +24,32 @@ struct TPenalty {
 // A match time as the log shows it ("05:00:0", minutes:seconds:tenths), in milliseconds.
 std::optional<uint32_t> parse_match_time(std::string_view text);
 
+// The penalty a row of the log gives, if its counted command is of a type with a penalty time.
+std::optional<TPenalty> penalty_of_row(const TMatch& match, const TLogRows& log, int row);
+
 // The penalties of the log's counted rows, in row order.
 std::vector<TPenalty> penalties_of(const TMatch& match, const TLogRows& log);
+
+// The penalties of a log kept up to date as the log changes: it is told which rows came, went or
+// changed, and looks at those rows alone when it is next read, so an event costs the same however
+// long the log is. Reading it always gives what penalties_of would give.
+class TPenaltyList {
+public:
+    void rows_inserted(int first, int last);
+    void rows_removed(int first, int last);
+    void row_changed(int row);
+    // The teams or the event types changed: every row is looked at again.
+    void recount_all() {
+        stale_ = true;
+        changed_.clear();
+    }
+    const std::vector<TPenalty>& read(const TMatch& match, const TLogRows& log);
+
+private:
+    std::vector<TPenalty> penalties_;  // in row order
+    std::vector<int> changed_;         // rows to look at again
+    bool stale_ = true;
+};
 
 // A penalty as the desk and the audience see it at a moment of the match.
 struct TPenaltyShown {

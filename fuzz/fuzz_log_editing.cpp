@@ -40,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::fprintf(stderr, "after step %zu (op %d):\n%s", i / 2, op, found.c_str());
             std::abort();
         }
+        // The penalty box, kept row by row as the log changes, is what a recount of the log gives.
+        if (session.penalties() != penalties_of(session.match(), log)) {
+            std::fprintf(stderr, "after step %zu (op %d): the penalty box differs from a recount\n", i / 2,
+                         op);
+            std::abort();
+        }
     }
     return 0;
 }

@@ -118,6 +118,63 @@ TEST_F(Penalties, EachCardCountsAndTheLogDecides) {
     EXPECT_TRUE(box().empty());
 }
 
+// The box is kept up to date row by row as the log changes (so an event costs the same however long
+// the log is); whatever the secretary does, it must hold what a recount of the whole log gives.
+TEST_F(Penalties, TheBoxKeptRowByRowIsTheBoxRecountedFromTheLog) {
+    const auto recounted = [this] { return penalties_of(session.match(), session.log()); };
+    const auto same = [&](const char* step) { EXPECT_EQ(session.penalties(), recounted()) << step; };
+    play(10000);
+    card("y", 1, "1", 0);
+    same("a card");
+    session.choose_event_type(0);
+    session.pick_player(2, "2");
+    card("x", 2, "2");
+    card("y", 1, "3", 1);
+    same("a goal between cards");
+    ASSERT_EQ(session.penalties().size(), 3u);
+
+    // The first row deleted: the cards below it move up a row and keep their penalties.
+    secretary.row = 1;
+    secretary.column = log_code_column;
+    ASSERT_TRUE(session.key_down(TLogKey::del));
+    same("the first card deleted");
+    ASSERT_EQ(session.penalties().size(), 2u);
+    EXPECT_EQ(session.penalties()[0].row, 2);
+
+    // A card's time typed over by hand: its penalty starts then.
+    session.cell_loaded(log_time_column, 2, session.log().cell(2, log_time_column), true);
+    session.cell_edited(log_time_column, 2, "00:05:0", true);
+    same("a card's time corrected");
+    EXPECT_EQ(session.penalties()[0].start_ms, 5000u);
+
+    // The goal corrected into a card, then a card into a goal.
+    secretary.row = 1;
+    session.cell_loaded(log_code_column, 1, session.log().cell(1, log_code_column), true);
+    session.cell_edited(log_code_column, 1, "x 504", false);
+    session.key_down(TLogKey::enter);
+    same("a goal corrected into a card");
+    EXPECT_EQ(session.penalties().size(), 3u);
+    secretary.row = 3;
+    session.cell_loaded(log_code_column, 3, session.log().cell(3, log_code_column), true);
+    session.cell_edited(log_code_column, 3, "g 303", false);
+    session.key_down(TLogKey::enter);
+    same("a card corrected into a goal");
+    EXPECT_EQ(session.penalties().size(), 2u);
+
+    // Many rows between two readings (a long replay): still the recount's answer.
+    for (int card_number = 0; card_number < 600; ++card_number) {
+        card("y", 1 + card_number % 2, card_number % 2 == 0 ? "4" : "3", card_number % 2);
+    }
+    same("six hundred cards unread");
+    EXPECT_EQ(session.penalties().size(), 602u);
+
+    // A new match starts from nothing.
+    session.begin_new_match();
+    session.match().match_teams = {-1, 3, 5};
+    ASSERT_TRUE(session.teams_chosen());
+    same("a new match");
+}
+
 TEST_F(Penalties, AReopenedProtocolHasItsPenaltiesBack) {
     play(120000);
     card("y", 2, "3", 0);
