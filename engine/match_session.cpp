@@ -237,24 +237,15 @@ void TMatchSession::choose_positions() {
             if (!player) {
                 continue;
             }
-            std::vector<std::string> names;
-            int single_role = 0;  // a player without any role bit plays as a chaser
-            for (int role = 0; role < role_count; ++role) {
-                if (player->rolecode & (1 << role)) {
-                    names.push_back(role_names[role]);
-                    single_role = role;
-                }
-            }
+            const std::vector<std::string> names = role_choices(player->rolecode);
             if (names.size() < 2) {
-                player->position = static_cast<uint8_t>(single_role);
+                player->position = only_position(names);
                 continue;
             }
             const TValue answer =
                 ask().choose_position(position_question(*player, *team, names.size()), names);
             match_.last_choice = answer.text;
-            const auto found = std::find(role_names.begin(), role_names.end(), answer.text);
-            player->position =
-                static_cast<uint8_t>(found != role_names.end() ? found - role_names.begin() : 0);
+            player->position = role_position(answer.text);
         }
     }
 }

@@ -55,23 +55,13 @@ std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMa
             if (!player) {
                 continue;
             }
-            std::vector<std::string> names;
-            int single_role = 0;
-            for (int role = 0; role < role_count; ++role) {
-                if (player->rolecode & (1 << role)) {
-                    names.push_back(role_names[role]);
-                    single_role = role;
-                }
-            }
+            const std::vector<std::string> names = role_choices(player->rolecode);
             if (names.size() < 2) {
-                player->position = static_cast<uint8_t>(single_role);
+                player->position = only_position(names);
             } else if (const auto shown = shown_position(protocol, *player, team)) {
                 player->position = static_cast<uint8_t>(*shown);
             } else {
-                const TValue answer = ask(*player, team, names);
-                const auto found = std::find(role_names.begin(), role_names.end(), answer.text);
-                player->position =
-                    static_cast<uint8_t>(found != role_names.end() ? found - role_names.begin() : 0);
+                player->position = role_position(ask(*player, team, names).text);
             }
         }
     }

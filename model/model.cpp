@@ -1,11 +1,28 @@
 #include "model.h"
 
+#include <algorithm>
+
 #include "text.h"
 
 const std::array<std::string, role_count> role_names = {"Охотник", "Загонщик", "Ловец", "Вратарь"};
 
 const std::string& display_name(const TPlayer& player) {
     return player.nick.empty() ? player.fio : player.nick;
+}
+
+std::vector<std::string> role_choices(uint8_t rolecode) {
+    std::vector<std::string> names;
+    for (int role = 0; role < role_count; ++role) {
+        if (rolecode & (1 << role)) {
+            names.push_back(role_names[role]);
+        }
+    }
+    return names;
+}
+
+uint8_t role_position(const std::string& name) {
+    const auto found = std::find(role_names.begin(), role_names.end(), name);
+    return static_cast<uint8_t>(found != role_names.end() ? found - role_names.begin() : 0);
 }
 
 std::string role_letter(int position) {

@@ -60,6 +60,15 @@ struct TValue {
 inline constexpr int role_count = 4;
 extern const std::array<std::string, role_count> role_names;
 
+// The names of the roles a role code allows, in role order: what a player with several is asked.
+std::vector<std::string> role_choices(uint8_t rolecode);
+// The position a role's name stands for; a chaser for a name that is none.
+uint8_t role_position(const std::string& name);
+// The position of a player who has one role at most (a chaser without any role bit).
+inline uint8_t only_position(const std::vector<std::string>& choices) {
+    return choices.empty() ? 0 : role_position(choices.front());
+}
+
 // The largest team id and player number that the tables hold.
 inline constexpr int32_t max_team_id = 255;
 inline constexpr int32_t max_player_number = 99;
