@@ -78,20 +78,7 @@ protected:
     // Every kind of event, in the order it happened, then saved into `file` from the menu (the
     // catch's offer to save declined: the row for the next event comes after it).
     void record_match(const fs::path& target) {
-        click_type(0);
-        click_player(301);
-        click_type(0);
-        click_player(502);
-        click_type(1);
-        click_player(504);
-        click_choice(1);
-        click_type(2);
-        click_player(305);
-        click_type(3);
-        click_player(303);
-        click_player(308);
-        click_type(4);
-        click_player(503);
+        click_each_kind_of_event();
         now += 61234;
         {
             TModalScript timeout({[this](QWidget* modal, TModalScript&) {

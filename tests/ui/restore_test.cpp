@@ -39,20 +39,7 @@ protected:
 };
 
 TEST_F(Restore, AWholeMatchComesBackFromItsJournalAlone) {
-    click_type(0);  // goals, a foul with its reason, a technical foul, a substitution, an own goal
-    click_player(301);
-    click_type(0);
-    click_player(502);
-    click_type(1);
-    click_player(504);
-    click_choice(1);
-    click_type(2);
-    click_player(305);
-    click_type(3);
-    click_player(303);
-    click_player(308);
-    click_type(4);
-    click_player(503);
+    click_each_kind_of_event();
     {
         TModalScript timeout({[this](QWidget* modal, TModalScript&) {
             now += 61200;

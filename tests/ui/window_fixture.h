@@ -226,6 +226,24 @@ protected:
     void click_type(int row) { click_event_type(*form, row); }
     void click_player(int32_t id) { ::click_player(*form, id); }
     void click_choice(int line) { ::click_choice(*form, line); }
+    // A goal of each team, a foul with its second reason, a technical foul, a substitution and an
+    // own goal, clicked as the secretary enters them.
+    void click_each_kind_of_event() {
+        click_type(0);
+        click_player(301);
+        click_type(0);
+        click_player(502);
+        click_type(1);
+        click_player(504);
+        click_choice(1);
+        click_type(2);
+        click_player(305);
+        click_type(3);
+        click_player(303);
+        click_player(308);
+        click_type(4);
+        click_player(503);
+    }
     void click_title(int side) {
         QTest::mouseClick(control<QLabel>(*form, side == 1 ? "lbTitle1" : "lbTitle2"), Qt::LeftButton);
     }
