@@ -58,6 +58,14 @@ protected:
             session.pick_choice(reason);
         }
     }
+    // A row's code typed over in the log and committed with Enter, as the secretary corrects it.
+    void correct_code(int row, const std::string& code) {
+        secretary.row = row;
+        secretary.column = log_code_column;
+        session.cell_loaded(log_code_column, row, session.log().cell(row, log_code_column), true);
+        session.cell_edited(log_code_column, row, code, false);
+        session.key_down(TLogKey::enter);
+    }
     std::vector<std::string> box() {
         std::vector<std::string> shown;
         for (const TPenaltyShown& penalty : session.penalty_box()) {
@@ -99,11 +107,7 @@ TEST_F(Penalties, EachCardCountsAndTheLogDecides) {
     EXPECT_EQ(box(), (std::vector<std::string>{"P301 (K3) 0:20", "P301 (K3) 2:00", "P502 (K5) 0:30"}));
 
     // The first card corrected to another player: the penalty goes with it at once.
-    secretary.row = 1;
-    secretary.column = log_code_column;
-    session.cell_loaded(log_code_column, 1, "y 301 2", true);
-    session.cell_edited(log_code_column, 1, "y 303 2", false);
-    session.key_down(TLogKey::enter);
+    correct_code(1, "y 303 2");
     ASSERT_EQ(session.log().counted(1), "y 303 2");
     EXPECT_EQ(box(), (std::vector<std::string>{"P303 (K3) 0:20", "P301 (K3) 2:00", "P502 (K5) 0:30"}));
 
@@ -148,16 +152,10 @@ TEST_F(Penalties, TheBoxKeptRowByRowIsTheBoxRecountedFromTheLog) {
     EXPECT_EQ(session.penalties()[0].start_ms, 5000u);
 
     // The goal corrected into a card, then a card into a goal.
-    secretary.row = 1;
-    session.cell_loaded(log_code_column, 1, session.log().cell(1, log_code_column), true);
-    session.cell_edited(log_code_column, 1, "x 504", false);
-    session.key_down(TLogKey::enter);
+    correct_code(1, "x 504");
     same("a goal corrected into a card");
     EXPECT_EQ(session.penalties().size(), 3u);
-    secretary.row = 3;
-    session.cell_loaded(log_code_column, 3, session.log().cell(3, log_code_column), true);
-    session.cell_edited(log_code_column, 3, "g 303", false);
-    session.key_down(TLogKey::enter);
+    correct_code(3, "g 303");
     same("a card corrected into a goal");
     EXPECT_EQ(session.penalties().size(), 2u);
 
