@@ -17,9 +17,9 @@ const char* const declined_mark = " (не восстановлен)";
 const char* const copy_mark = " (до восстановления)";
 const char* const newer_version_text = "журнал записан более новой версией программы";
 
-// The local date and time, "YYYY-MM-DD HH:MM:SS".
-std::string local_time_text() {
-    const std::time_t now = std::time(nullptr);
+// The local date and time of a moment, "YYYY-MM-DD HH:MM:SS".
+std::string local_time_text(int64_t wall_ms) {
+    const std::time_t now = static_cast<std::time_t>(wall_ms / 1000);
     std::tm local{};
     localtime_r(&now, &local);
     char text[32];
@@ -222,7 +222,7 @@ bool TMatchSession::teams_chosen() {
     change_.counters = true;  // the score board shows the new teams' scores
     unsaved_ = true;
     opened_protocol_.clear();  // a new match is saved under a name of its own
-    match_date_ = day_text(std::time(nullptr));
+    match_date_ = day_text(static_cast<std::time_t>(wall_() / 1000));
     return true;
 }
 
@@ -375,7 +375,7 @@ std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
     std::error_code error;
     const auto written = std::filesystem::last_write_time(path, error);
     match_date_ =
-        day_text(error ? std::time(nullptr)
+        day_text(error ? static_cast<std::time_t>(wall_() / 1000)
                        : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written)));
     change_.teams = true;
     change_.counters = true;
@@ -504,7 +504,7 @@ void TMatchSession::journal(TJournalRecord fields) {
     if (!journal_.is_open()) {
         return;
     }
-    fields.insert(fields.begin() + 1, {local_time_text(), std::to_string(match_time(match_, tick_()))});
+    fields.insert(fields.begin() + 1, {local_time_text(wall_()), std::to_string(match_time(match_, tick_()))});
     journal_.add(fields);
 }
 
@@ -532,7 +532,7 @@ void TMatchSession::start_journal() {
     const std::filesystem::path folder = journal_folder();
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    std::string stamp = local_time_text();
+    std::string stamp = local_time_text(wall_());
     std::replace(stamp.begin(), stamp.end(), ':', '.');
     const std::filesystem::path path = free_name(
         folder, file_name_part(first->shortname) + " - " + file_name_part(second->shortname) + " " + stamp,

@@ -109,6 +109,7 @@ public:
     void add_listener(TSessionListener* listener);
     void remove_listener(TSessionListener* listener);
     void set_tick_source(TTickSource tick) { tick_ = std::move(tick); }
+    void set_wall_clock(TWallClock wall) { wall_ = std::move(wall); }
 
     // ---- the configuration ----
     struct TLoaded {
@@ -310,6 +311,7 @@ private:
     TLogEditState edit_;
     TSessionSettings settings_;
     TTickSource tick_;
+    TWallClock wall_ = system_wall_ms;
     std::string clock_text_;
     std::filesystem::path base_dir_;
     std::filesystem::path protocol_folder_;

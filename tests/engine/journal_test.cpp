@@ -70,30 +70,15 @@ protected:
         }
         session.lineup_confirmed();
     }
-    std::string journal_bytes() { return read_file(first.journal_path()); }
-    void write_journal(const std::string& bytes) {
-        std::ofstream(first.journal_path(), std::ios::binary) << bytes;
-    }
-
-    TTempFolder folder;
-    uint32_t now = 5000;
-    TMatchSession first{[this] { return now; }};
-};
-
-TEST_F(Journal, AMatchIsRebuiltExactlyFromItsJournalAfterRandomSteps) {
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        TMatchSession session([this] { return now; });
-        session.load_configuration(folder.path());
-        TSessionDriver secretary(session);
-        set_up_match(session);
+    // What a secretary does most, at random from `seed`: event types and players, then the log's
+    // editing; the clock now and then.
+    void play(TMatchSession& session, TSessionDriver& secretary, unsigned seed, int steps) {
         std::mt19937 random(seed);
-        for (int step = 0; step < 300 && session.log().row_count() < 200; ++step) {
+        for (int step = 0; step < steps && session.log().row_count() < 200; ++step) {
             now += random() % 3000;
             if (random() % 40 == 0) {
                 session.toggle_clock();
             }
-            // Mostly what a secretary does most: event types and players, then the log's editing.
             static const int weights[12] = {18, 30, 4, 8, 9, 4, 10, 3, 9, 2, 1, 2};
             int pick = static_cast<int>(random() % 100);
             uint8_t op = 0;
@@ -114,6 +99,25 @@ TEST_F(Journal, AMatchIsRebuiltExactlyFromItsJournalAfterRandomSteps) {
             }
             secretary.step(op, arg);
         }
+    }
+    std::string journal_bytes() { return read_file(first.journal_path()); }
+    void write_journal(const std::string& bytes) {
+        std::ofstream(first.journal_path(), std::ios::binary) << bytes;
+    }
+
+    TTempFolder folder;
+    uint32_t now = 5000;
+    TMatchSession first{[this] { return now; }};
+};
+
+TEST_F(Journal, AMatchIsRebuiltExactlyFromItsJournalAfterRandomSteps) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TMatchSession session([this] { return now; });
+        session.load_configuration(folder.path());
+        TSessionDriver secretary(session);
+        set_up_match(session);
+        play(session, secretary, seed, 300);
         const uint32_t clock = match_time(session.match(), now);
 
         TMatchSession again([this] { return now; });
@@ -133,6 +137,27 @@ TEST_F(Journal, AMatchIsRebuiltExactlyFromItsJournalAfterRandomSteps) {
         again.end_journal("test");
         EXPECT_FALSE(again.find_unfinished_journal().has_value());
     }
+}
+
+// The journal of one whole match, on a fixed calendar and match clock, byte for byte as a file
+// kept beside the test: what is written for a match changes only when the format is meant to.
+TEST_F(Journal, AMatchIsWrittenAsTheKeptJournalByteForByte) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const fs::path kept = fs::path(FIELDTALLY_SOURCE_DIR) / "tests" / "engine" / "data" / "match_v1.ftj";
+    TMatchSession session([this] { return now; });
+    session.set_wall_clock([this] { return int64_t{1765791912000} + now; });  // 2025-12-15 09:45:12 UTC
+    session.load_configuration(folder.path());
+    TSessionDriver secretary(session);
+    set_up_match(session);
+    play(session, secretary, 11, 600);
+    session.end_journal("exit");
+    const std::string written = read_file(session.journal_path());
+    if (std::getenv("FIELDTALLY_WRITE_KEPT_JOURNAL") != nullptr) {
+        std::ofstream(kept, std::ios::binary) << written;
+    }
+    ASSERT_GT(written.size(), 10000u);
+    EXPECT_EQ(written, read_file(kept));
 }
 
 TEST_F(Journal, ACleanEndIsNotOfferedAndADeclinedJournalIsKeptUnderAnotherName) {
