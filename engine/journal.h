@@ -1,5 +1,4 @@
-// The match journal: every change to a match, appended to a text file as it happens and flushed
-// to disk before the change is shown, so that a match survives any crash.
+// The lines of a match journal: records appended to a text file and flushed to disk in one piece.
 //
 // The file is UTF-8 text, one record a line, readable with any text editor:
 //
@@ -13,29 +12,8 @@
 // checksum does not match, was torn by a crash or damaged: it and everything after it are left
 // out, never misread.
 //
-// The first record names the format and its version. Every other record starts with its kind, the
-// local date and time it was written and the match clock in milliseconds at that moment:
-//
-//   begin    side1 side2 short1 short2         a match was set up: this journal's match
-//   settings confirm_deletes warn_lineup offer_save   (0 or 1 each)
-//   team     id score                          a team's score when the match was set up
-//   player   id position on_field fouls tech_fouls goals own_goals rating
-//   lineup   id ...                            the starting line-up
-//   row      time description code comment counts command
-//                                              a log row as it stood (counts: 1 when the row
-//                                              counts `command`, 0 when it counts nothing)
-//   ready                                      the match as it was set up is complete
-//   insert   row                               a row was added to the log
-//   remove   row                               a row was removed
-//   cell     row column text                   a cell was written
-//   apply    row command                       a command took effect; the row counts it
-//   undo     row command                       a command was taken back; the row counts nothing
-//   answer   question answer                   what the referees or the secretary answered
-//   clock    start|stop|reset                  the match clock (its time is the record's)
-//   setting  name 0|1                          a setting changed in the menu
-//   saved    path                              the protocol was saved there
-//   restored                                   the match was rebuilt from this journal
-//   end      reason                            the match ended cleanly (exit, new-match)
+// The first record names the format and its version; what the other records hold is the match
+// journal's own (match_journal.h).
 #pragma once
 
 #include <cstdint>

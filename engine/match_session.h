@@ -16,22 +16,16 @@
 #include "config_loader.h"
 #include "event_entry.h"
 #include "event_log.h"
-#include "journal.h"
 #include "keyboard_entry.h"
 #include "log_editor.h"
 #include "match_engine.h"
+#include "match_journal.h"
 #include "model.h"
 #include "penalties.h"
 #include "protocol.h"
 #include "protocol_rebuild.h"
+#include "session_settings.h"
 #include "tick.h"
-
-// The menu's settings.
-struct TSessionSettings {
-    bool confirm_deletes = true;          // ask before a log row is deleted
-    bool warn_lineup_size = false;        // the line-ups must put seven on the field
-    bool offer_save_after_snitch = true;  // offer the protocol save right after a confirmed catch
-};
 
 // What the rules ask the people at the table. The window answers with its dialogs; a replay can
 // answer from a record and a test from a script. Each question is asked with the screen up to date
@@ -109,7 +103,7 @@ public:
     void add_listener(TSessionListener* listener);
     void remove_listener(TSessionListener* listener);
     void set_tick_source(TTickSource tick) { tick_ = std::move(tick); }
-    void set_wall_clock(TWallClock wall) { wall_ = std::move(wall); }
+    void set_wall_clock(TWallClock wall);
 
     // ---- the configuration ----
     struct TLoaded {
@@ -192,28 +186,21 @@ public:
     void set_following_last_event(bool on) { edit_.log_autoselect = on; }
 
     // ---- the settings ----
-    enum class TSetting { confirm_deletes, warn_lineup_size, offer_save_after_snitch };
+    using TSetting = ::TSetting;
     void set_setting(TSetting which, bool on);
 
     // ---- the match journal ----
     // Where the journal of the match in progress is written; empty before a match is set up or
     // when it could not be written.
-    const std::filesystem::path& journal_path() const { return journal_.path(); }
+    const std::filesystem::path& journal_path() const { return journal_->path(); }
     // The match's journal ends cleanly (the program closes through its exit question).
     void end_journal(const std::string& reason);
     // A journal of the folder "logs" whose match did not end cleanly, the newest one.
-    struct TUnfinished {
-        std::filesystem::path path;
-        std::string team1, team2;  // the teams' names
-        std::string last_change;   // the local date and time of its last record
-    };
+    using TUnfinished = TMatchJournal::TUnfinished;
     std::optional<TUnfinished> find_unfinished_journal() const;
     // Rebuilds the match of a journal exactly, asking nothing, with the clock stopped at its last
     // value; the journal then goes on. What could not be trusted is left out and said in `left_out`.
-    struct TRestored {
-        bool restored = false;
-        std::string left_out;  // empty when everything was restored
-    };
+    using TRestored = TMatchJournal::TRestored;
     TRestored restore_journal(const std::filesystem::path& path);
     // The secretary did not want it: the journal is kept under another name, never offered again.
     void decline_journal(const std::filesystem::path& path);
@@ -298,13 +285,9 @@ private:
     void cell_changed(int row, int column) override;
     void counted_changed(int row) override;
 
-    // The journal: a record stamped with the date and time and the match clock; what is queued
-    // reaches the disk before anything is shown.
-    void journal(TJournalRecord fields);
+    // What the journal has queued reaches the disk before anything is shown.
     void commit_journal();
     void start_journal();
-    // Replays one record of a journal; the reason when it cannot be trusted.
-    std::optional<std::string> replay(const TJournalRecord& record, int& snapshot_row);
 
     TMatch match_;
     TEventLog log_;
@@ -326,7 +309,7 @@ private:
     TSessionChange change_;
     int depth_ = 0;
     bool unsaved_ = false;
-    TJournalWriter journal_;
+    std::unique_ptr<TMatchJournal> journal_;
     TProtocolWriter protocol_writer_;  // keeps the encoded rows of the last save
     std::filesystem::path opened_protocol_;
     std::string match_date_;
