@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "protocol_reader.h"
+#include "system_reason.h"
 #include "text.h"
 #include "tournament.h"
 #include "workbook.h"
@@ -47,7 +48,7 @@ std::vector<std::filesystem::path> files_of(const std::filesystem::path& argumen
         }
     }
     if (error) {
-        err << "Пропущена папка " << quoted(argument) << ": " << error.message() << "\n";
+        err << "Пропущена папка " << quoted(argument) << ": " << system_reason(error.value()) << "\n";
         ++skipped;
     }
     std::sort(files.begin(), files.end());

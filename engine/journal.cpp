@@ -1,6 +1,8 @@
 #include "journal.h"
+#include "system_reason.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,10 +114,6 @@ std::optional<TJournalRecord> split_fields(std::string_view body) {
     return fields;
 }
 
-std::string system_reason(int error) {
-    return std::strerror(error);
-}
-
 }  // namespace
 
 std::string journal_line(const TJournalRecord& fields) {
@@ -180,6 +178,22 @@ TJournalContents read_journal(std::string_view bytes) {
         at = end + 1;
         contents.trusted_bytes = at;
     }
+    // What follows, as far as it can be read at all.
+    for (std::size_t from = contents.trusted_bytes; contents.problem && from < bytes.size();) {
+        std::size_t end = bytes.find('\n', from);
+        if (end == std::string_view::npos) {
+            end = bytes.size();
+        }
+        std::string_view line = bytes.substr(from, end - from);
+        if (const std::size_t mark = line.rfind("\t~"); mark != std::string_view::npos) {
+            line = line.substr(0, mark);
+        }
+        if (auto fields = split_fields(line); fields && fields->size() > 1 && line_number > 1) {
+            contents.beyond.push_back(std::move(*fields));
+        }
+        ++line_number;
+        from = end + 1;
+    }
     return contents;
 }
 
@@ -194,6 +208,7 @@ std::optional<std::string> TJournalWriter::create(const std::filesystem::path& p
         return system_reason(errno);
     }
     path_ = path;
+    remember_file();
     // The folder's entry for the new file must survive a power loss too.
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -212,6 +227,7 @@ std::optional<std::string> TJournalWriter::reopen(const std::filesystem::path& p
         return system_reason(errno);
     }
     path_ = path;
+    remember_file();
     if (::ftruncate(fd_, static_cast<off_t>(keep_bytes)) != 0 || ::fdatasync(fd_) != 0) {
         const int error = errno;
         close();
@@ -249,7 +265,28 @@ std::optional<std::string> TJournalWriter::commit() {
         close();
         return system_reason(error);
     }
+    // Written where nobody can find it again: the file was deleted (its folder too, perhaps) or
+    // another file stands under its name now.
+    struct stat open_file {};
+    struct stat named {};
+    if (::fstat(fd_, &open_file) == 0 && open_file.st_nlink == 0) {
+        close();
+        return "файл журнала удалён";
+    }
+    if (::stat(path_.c_str(), &named) != 0 || static_cast<uint64_t>(named.st_dev) != device_ ||
+        static_cast<uint64_t>(named.st_ino) != inode_) {
+        close();
+        return "файл журнала перемещён или удалён";
+    }
     return std::nullopt;
+}
+
+void TJournalWriter::remember_file() {
+    struct stat open_file {};
+    if (::fstat(fd_, &open_file) == 0) {
+        device_ = static_cast<uint64_t>(open_file.st_dev);
+        inode_ = static_cast<uint64_t>(open_file.st_ino);
+    }
 }
 
 void TJournalWriter::close() {

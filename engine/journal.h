@@ -24,7 +24,7 @@
 #include <vector>
 
 inline constexpr const char* journal_magic = "fieldtally-journal";
-inline constexpr int journal_version = 1;
+inline constexpr int journal_version = 2;
 inline constexpr const char* journal_extension = ".ftj";
 
 // One record: its fields, the kind first.
@@ -41,6 +41,9 @@ struct TJournalContents {
     std::vector<std::size_t> record_ends;  // where each record's line ends in the bytes
     std::size_t trusted_bytes = 0;         // the length of the part the records come from
     std::optional<std::string> problem;    // why the rest was left out (line number and reason)
+    // What stands after the trusted part, read without trusting it (checksums not checked, a torn
+    // last line included as far as it goes): only for telling the secretary what was lost.
+    std::vector<TJournalRecord> beyond;
 };
 TJournalContents read_journal(std::string_view bytes);
 // A journal file's bytes; nothing when it cannot be read.
@@ -61,17 +64,22 @@ public:
     std::optional<std::string> reopen(const std::filesystem::path& path, std::size_t keep_bytes);
 
     bool is_open() const { return fd_ >= 0; }
+    bool has_pending() const { return !pending_.empty(); }
     const std::filesystem::path& path() const { return path_; }
 
     // Queues a record; nothing reaches the file before commit().
     void add(const TJournalRecord& fields);
     // Writes what is queued in one piece and flushes it to disk. The reason on failure; the
-    // journal is closed then, and nothing more is written.
+    // journal is closed then, and nothing more is written. A file deleted or moved away under the
+    // writer is a failure too: what is written there would be lost with the next crash.
     std::optional<std::string> commit();
     void close();
 
 private:
+    void remember_file();
+
     int fd_ = -1;
+    uint64_t device_ = 0, inode_ = 0;  // the file written, to notice it gone
     std::filesystem::path path_;
     std::string pending_;
 };

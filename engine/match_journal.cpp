@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "command.h"
 #include "match_clock.h"
@@ -12,7 +14,9 @@ namespace {
 
 const char* const declined_mark = " (не восстановлен)";
 const char* const copy_mark = " (до восстановления)";
-const char* const newer_version_text = "журнал записан более новой версией программы";
+const char* const continued_mark = " (продолжен)";
+const char* const newer_version_text =
+    "журнал записан более новой версией программы: записи, которых эта версия не знает, пропущены";
 
 // The record kinds, and the names they are written under.
 enum class TKind {
@@ -34,27 +38,17 @@ enum class TKind {
     saved,
     restored,
     end,
+    commit,
     unknown
 };
-constexpr std::array<std::pair<TKind, const char*>, 18> kind_names{{
-    {TKind::begin, "begin"},
-    {TKind::settings, "settings"},
-    {TKind::team, "team"},
-    {TKind::player, "player"},
-    {TKind::lineup, "lineup"},
-    {TKind::row, "row"},
-    {TKind::ready, "ready"},
-    {TKind::insert, "insert"},
-    {TKind::remove, "remove"},
-    {TKind::cell, "cell"},
-    {TKind::apply, "apply"},
-    {TKind::undo, "undo"},
-    {TKind::answer, "answer"},
-    {TKind::clock, "clock"},
-    {TKind::setting, "setting"},
-    {TKind::saved, "saved"},
-    {TKind::restored, "restored"},
-    {TKind::end, "end"},
+constexpr std::array<std::pair<TKind, const char*>, 19> kind_names{{
+    {TKind::begin, "begin"},   {TKind::settings, "settings"}, {TKind::team, "team"},
+    {TKind::player, "player"}, {TKind::lineup, "lineup"},     {TKind::row, "row"},
+    {TKind::ready, "ready"},   {TKind::insert, "insert"},     {TKind::remove, "remove"},
+    {TKind::cell, "cell"},     {TKind::apply, "apply"},       {TKind::undo, "undo"},
+    {TKind::answer, "answer"}, {TKind::clock, "clock"},       {TKind::setting, "setting"},
+    {TKind::saved, "saved"},   {TKind::restored, "restored"}, {TKind::end, "end"},
+    {TKind::commit, "commit"},
 }};
 constexpr std::array<std::pair<TSetting, const char*>, 3> setting_names{{
     {TSetting::confirm_deletes, "confirm_deletes"},
@@ -80,14 +74,51 @@ TKind kind_named(const std::string& name) {
     return TKind::unknown;
 }
 
-// The local date and time of a moment, "YYYY-MM-DD HH:MM:SS".
-std::string local_time_text(int64_t wall_ms) {
+// The local date and time of a moment, "YYYY-MM-DD HH:MM:SS.mmm" (or without the milliseconds).
+std::string local_time_text(int64_t wall_ms, bool milliseconds = true) {
     const auto moment = static_cast<std::time_t>(wall_ms / 1000);
     std::tm local{};
     localtime_r(&moment, &local);
-    char text[32];
+    char text[48];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    if (!milliseconds) {
+        return text;
+    }
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(((wall_ms % 1000) + 1000) % 1000));
+    return std::string(text) + fraction;
+}
+
+// The moment a stamp names, in ms since the epoch; nothing for what is no stamp.
+std::optional<int64_t> stamp_moment(const std::string& stamp) {
+    std::tm local{};
+    int milliseconds = 0;
+    char tail = 0;
+    const int read =
+        std::sscanf(stamp.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c%3d", &local.tm_year, &local.tm_mon,
+                    &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec, &tail, &milliseconds);
+    if (read < 6 || (read >= 7 && tail != '.')) {
+        return std::nullopt;
+    }
+    local.tm_year -= 1900;
+    local.tm_mon -= 1;
+    local.tm_isdst = -1;
+    const std::time_t moment = std::mktime(&local);
+    if (moment == static_cast<std::time_t>(-1)) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(moment) * 1000 + (read == 8 ? milliseconds : 0);
+}
+
+// "1 событие", "3 события", "5 событий".
+std::string events_text(std::size_t count) {
+    const std::size_t last_two = count % 100;
+    const std::size_t last = count % 10;
+    const char* word = last_two >= 11 && last_two <= 14 ? "событий"
+                       : last == 1                      ? "событие"
+                       : last >= 2 && last <= 4         ? "события"
+                                                        : "событий";
+    return std::to_string(count) + " " + word;
 }
 
 std::optional<int64_t> decimal(std::string_view text) {
@@ -136,16 +167,58 @@ TMatchJournal::TMatchJournal(TMatch& match, TEventLog& log, TSessionSettings& se
 
 // ---- writing ----
 
-void TMatchJournal::record(TJournalRecord fields) {
-    if (!writer_.is_open()) {
-        return;
-    }
+TJournalRecord TMatchJournal::stamped(TJournalRecord fields) const {
     fields.insert(fields.begin() + 1, {local_time_text(wall_()), std::to_string(match_clock_())});
-    writer_.add(fields);
+    return fields;
+}
+
+void TMatchJournal::record(TJournalRecord fields) {
+    if (writer_.is_open()) {
+        writer_.add(stamped(std::move(fields)));
+    }
 }
 
 std::optional<std::string> TMatchJournal::commit() {
-    return writer_.commit();
+    if (!writer_.has_pending()) {
+        return std::nullopt;
+    }
+    // What the list of journals shows of the match without rebuilding it.
+    std::array<int32_t, 2> score{0, 0};
+    for (int side = 1; side <= 2; ++side) {
+        if (const TTeam* team = find_team(match_, match_.match_teams[static_cast<std::size_t>(side)])) {
+            score[static_cast<std::size_t>(side - 1)] = team->score;
+        }
+    }
+    int events = 0;
+    for (int row = 1; row < log_.row_count(); ++row) {
+        events += log_.counted(row) ? 1 : 0;
+    }
+    record(
+        {name_of(TKind::commit), std::to_string(score[0]), std::to_string(score[1]), std::to_string(events)});
+    const std::filesystem::path path = writer_.path();
+    auto error = writer_.commit();
+    if (error) {
+        given_up_ = path;
+    }
+    return error;
+}
+
+void TMatchJournal::end_given_up(const std::filesystem::path& successor) {
+    const std::filesystem::path path = std::exchange(given_up_, {});
+    const TJournalContents contents = read_journal(read_journal_file(path).value_or(std::string()));
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < contents.records.size(); ++i) {
+        if (contents.records[i][0] == name_of(TKind::commit)) {
+            keep = contents.record_ends[i];
+        }
+    }
+    TJournalWriter old;
+    if (keep == 0 || contents.version != journal_version || old.reopen(path, keep)) {
+        return;  // nothing of a match in it, or it cannot be written: it stays as it is
+    }
+    old.add(stamped({name_of(TKind::end), "continued", successor.filename().string()}));
+    old.add(stamped({name_of(TKind::commit), "0", "0", "0"}));
+    old.commit();
 }
 
 std::optional<std::string> TMatchJournal::start(const std::filesystem::path& folder) {
@@ -165,6 +238,10 @@ std::optional<std::string> TMatchJournal::start(const std::filesystem::path& fol
         folder, file_name_part(first->shortname) + " - " + file_name_part(second->shortname) + " " + stamp,
         journal_extension);
     if (const auto error = writer_.create(path)) {
+        std::error_code ignored;
+        if (std::filesystem::is_empty(path, ignored) && !ignored) {
+            std::filesystem::remove(path, ignored);  // created, but nothing could be written
+        }
         return path.string() + ": " + *error;
     }
     // The match as it stands when it is set up: every record of it, so that the journal alone
@@ -207,8 +284,14 @@ std::optional<std::string> TMatchJournal::start(const std::filesystem::path& fol
     }
     record({name_of(TKind::ready)});
     if (const auto error = commit()) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);  // a journal without its match misleads
         return path.string() + ": " + *error;
     }
+    if (!given_up_.empty() && given_up_ != path) {
+        end_given_up(path);
+    }
+    given_up_.clear();
     return std::nullopt;
 }
 
@@ -264,37 +347,130 @@ void TMatchJournal::cell_changed(int row, int column) {
 
 // ---- reading ----
 
-std::optional<TMatchJournal::TUnfinished> TMatchJournal::find_unfinished(const std::filesystem::path& folder,
-                                                                         const TMatch& league) {
-    std::optional<TUnfinished> newest;
+namespace {
+
+// How many of a journal's records can be trusted: since the second version only those up to its
+// last commit record (what follows is an operation cut off in the middle).
+std::size_t usable_records(const TJournalContents& contents) {
+    if (contents.version < 2) {
+        return contents.records.size();
+    }
+    std::size_t usable = 0;
+    for (std::size_t i = 0; i < contents.records.size(); ++i) {
+        if (contents.records[i][0] == name_of(TKind::commit)) {
+            usable = i + 1;
+        }
+    }
+    return usable;
+}
+
+bool has_kind(const TJournalContents& contents, std::size_t usable, TKind kind) {
+    return std::any_of(contents.records.begin(),
+                       contents.records.begin() + static_cast<std::ptrdiff_t>(usable),
+                       [kind](const TJournalRecord& record) { return record[0] == name_of(kind); });
+}
+
+}  // namespace
+
+std::vector<TMatchJournal::TKept> TMatchJournal::kept(const std::filesystem::path& folder,
+                                                      const TMatch& league) {
+    std::vector<TKept> journals;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::filesystem::path& path = entry.path();
-        if (path.extension() != journal_extension ||
-            path.filename().string().find(declined_mark) != std::string::npos ||
-            path.filename().string().find(copy_mark) != std::string::npos || !entry.is_regular_file(error)) {
+        if (path.extension() != journal_extension || !entry.is_regular_file(error)) {
             continue;
         }
         const TJournalContents contents = read_journal(read_journal_file(path).value_or(std::string()));
-        if (contents.records.empty() || contents.records.front().size() < 7 ||
-            contents.records.front()[0] != name_of(TKind::begin) ||
-            contents.records.back()[0] == name_of(TKind::end)) {
-            continue;  // nothing of a match in it, or its match ended cleanly
+        const std::size_t usable = usable_records(contents);
+        if (usable == 0 || contents.records.front()[0] != name_of(TKind::begin) ||
+            contents.records.front().size() < 7) {
+            continue;  // nothing of a match in it
         }
-        TUnfinished found{path, contents.records.front()[5], contents.records.front()[6],
-                          contents.records.back().size() > 1 ? contents.records.back()[1] : std::string()};
+        const TJournalRecord& begin = contents.records.front();
+        const TJournalRecord& last = contents.records[usable - 1];
+        TKept found;
+        found.path = path;
+        found.team1 = begin[5];
+        found.team2 = begin[6];
+        found.last_change = last.size() > 1 ? last[1].substr(0, 19) : std::string();
+        found.ready = has_kind(contents, usable, TKind::ready);
+        found.ended = std::any_of(
+            contents.records.begin(), contents.records.begin() + static_cast<std::ptrdiff_t>(usable),
+            [](const TJournalRecord& record) { return record[0] == name_of(TKind::end); });
+        found.damaged = usable < contents.records.size() ||
+                        (contents.problem && contents.problem->find("оборвана") == std::string::npos);
+        const std::string name = path.filename().string();
+        found.mark = name.find(declined_mark) != std::string::npos    ? TKept::TMark::set_aside
+                     : name.find(copy_mark) != std::string::npos      ? TKept::TMark::copy
+                     : name.find(continued_mark) != std::string::npos ? TKept::TMark::continued
+                                                                      : TKept::TMark::none;
         for (int side = 1; side <= 2; ++side) {
-            if (const auto id = decimal(contents.records.front()[static_cast<std::size_t>(2 + side)])) {
+            if (const auto id = decimal(begin[static_cast<std::size_t>(2 + side)])) {
                 if (const TTeam* team = find_team(league, static_cast<int32_t>(*id))) {
                     (side == 1 ? found.team1 : found.team2) = team->name;
                 }
             }
         }
-        if (!newest || found.last_change > newest->last_change) {
-            newest = std::move(found);
+        for (std::size_t i = usable; i-- > 0;) {
+            const TJournalRecord& record = contents.records[i];
+            if (record[0] == name_of(TKind::commit) && record.size() >= 6) {
+                const auto first = decimal(record[3]);
+                const auto second = decimal(record[4]);
+                const auto events = decimal(record[5]);
+                if (first && second && events && *first >= INT32_MIN && *first <= INT32_MAX &&
+                    *second >= INT32_MIN && *second <= INT32_MAX && *events >= 0 && *events <= INT32_MAX) {
+                    found.score =
+                        std::array<int32_t, 2>{static_cast<int32_t>(*first), static_cast<int32_t>(*second)};
+                    found.events = static_cast<int>(*events);
+                }
+                break;
+            }
+        }
+        journals.push_back(std::move(found));
+    }
+    std::sort(journals.begin(), journals.end(), [](const TKept& a, const TKept& b) {
+        return a.last_change != b.last_change ? a.last_change > b.last_change : a.path > b.path;
+    });
+    return journals;
+}
+
+std::optional<TMatchJournal::TKept> TMatchJournal::find_unfinished(const std::filesystem::path& folder,
+                                                                   const TMatch& league) {
+    for (TKept& journal : kept(folder, league)) {
+        if (journal.offered()) {
+            return std::move(journal);
         }
     }
-    return newest;
+    return std::nullopt;
+}
+
+std::optional<std::string> TMatchJournal::cannot_restore(const std::filesystem::path& path,
+                                                         const TMatch& league) {
+    const std::optional<std::string> bytes = read_journal_file(path);
+    if (!bytes) {
+        return "журнал не удалось прочитать";
+    }
+    const TJournalContents contents = read_journal(*bytes);
+    const std::size_t usable = usable_records(contents);
+    if (usable == 0 || contents.records.front()[0] != name_of(TKind::begin)) {
+        return contents.problem.value_or("в журнале нет матча");
+    }
+    const TJournalRecord& begin = contents.records.front();
+    for (std::size_t field : {3, 4}) {
+        const auto id = field < begin.size() ? decimal(begin[field]) : std::nullopt;
+        if (!id || *id < 1 || *id > max_team_id || find_team(league, static_cast<int32_t>(*id)) == nullptr) {
+            return "команды матча нет среди загруженных";
+        }
+    }
+    if (!has_kind(contents, usable, TKind::ready)) {
+        return "журнал оборвался, пока матч готовился";
+    }
+    return std::nullopt;
+}
+
+bool TMatchJournal::fits(std::size_t fields, std::size_t wanted) const {
+    return fields == wanted || (newer_ && fields > wanted);
 }
 
 std::optional<std::string> TMatchJournal::replay_begin(const std::vector<int64_t>& numbers,
@@ -302,7 +478,7 @@ std::optional<std::string> TMatchJournal::replay_begin(const std::vector<int64_t
     auto team_id = [&](std::size_t i) {
         return i < numbers.size() && numbers[i] >= 1 && numbers[i] <= max_team_id;
     };
-    if (fields != 4 || !team_id(0) || !team_id(1) || numbers[0] == numbers[1] ||
+    if (!fits(fields, 4) || !team_id(0) || !team_id(1) || numbers[0] == numbers[1] ||
         find_team(match_, static_cast<int32_t>(numbers[0])) == nullptr ||
         find_team(match_, static_cast<int32_t>(numbers[1])) == nullptr) {
         return "команды матча нет среди загруженных";
@@ -313,12 +489,15 @@ std::optional<std::string> TMatchJournal::replay_begin(const std::vector<int64_t
 
 std::optional<std::string> TMatchJournal::replay_team(const std::vector<int64_t>& numbers,
                                                       std::size_t fields) {
-    TTeam* team = fields == 2 && numbers[0] >= 0 && numbers[0] <= max_team_id && numbers[1] >= INT32_MIN &&
-                          numbers[1] <= INT32_MAX
-                      ? find_team(match_, static_cast<int32_t>(numbers[0]))
-                      : nullptr;
+    if (!fits(fields, 2) || numbers[0] < 0 || numbers[0] > max_team_id || numbers[1] < INT32_MIN ||
+        numbers[1] > INT32_MAX) {
+        return "неверная запись о команде";
+    }
+    TTeam* team = find_team(match_, static_cast<int32_t>(numbers[0]));
     if (team == nullptr) {
-        return "команды нет среди загруженных";
+        skipped_.push_back("команда № " + std::to_string(numbers[0]) + " (счёт " +
+                           std::to_string(numbers[1]) + "): её нет среди загруженных");
+        return std::nullopt;
     }
     team->score = static_cast<int32_t>(numbers[1]);
     return std::nullopt;
@@ -326,11 +505,8 @@ std::optional<std::string> TMatchJournal::replay_team(const std::vector<int64_t>
 
 std::optional<std::string> TMatchJournal::replay_player(const std::vector<int64_t>& numbers,
                                                         std::size_t fields) {
-    TPlayer* player = fields == 8 && numbers[0] >= 0 && numbers[0] <= INT32_MAX
-                          ? find_player(match_, static_cast<int32_t>(numbers[0]))
-                          : nullptr;
-    if (player == nullptr) {
-        return "игрока нет среди загруженных";
+    if (!fits(fields, 8) || numbers[0] < 0 || numbers[0] > INT32_MAX) {
+        return "неверная запись об игроке";
     }
     for (std::size_t i = 3; i < 8; ++i) {
         if (numbers[i] < INT32_MIN || numbers[i] > INT32_MAX) {
@@ -339,6 +515,12 @@ std::optional<std::string> TMatchJournal::replay_player(const std::vector<int64_
     }
     if (numbers[1] < 0 || numbers[1] > role_count - 1 || numbers[2] < 0 || numbers[2] > 1) {
         return "неверная позиция игрока";
+    }
+    TPlayer* player = find_player(match_, static_cast<int32_t>(numbers[0]));
+    if (player == nullptr) {
+        skipped_.push_back("игрок № " + std::to_string(numbers[0]) +
+                           ": его нет среди загруженных, его счётчики не восстановлены");
+        return std::nullopt;
     }
     player->position = static_cast<uint8_t>(numbers[1]);
     player->on_field = static_cast<uint8_t>(numbers[2]);
@@ -352,19 +534,24 @@ std::optional<std::string> TMatchJournal::replay_player(const std::vector<int64_
 
 std::optional<std::string> TMatchJournal::replay_lineup(const TJournalRecord& record,
                                                         const std::vector<int64_t>& numbers) {
-    std::vector<std::string> lineup(record.begin() + 3, record.end());
-    for (std::size_t i = 0; i < lineup.size(); ++i) {
-        if (numbers[i] < 0 || numbers[i] > INT32_MAX ||
-            find_player(match_, static_cast<int32_t>(numbers[i])) == nullptr) {
-            return "игрока стартового состава нет среди загруженных";
+    std::vector<std::string> lineup;
+    for (std::size_t i = 0; i + 3 < record.size(); ++i) {
+        if (numbers[i] < 0 || numbers[i] > INT32_MAX) {
+            return "неверный стартовый состав";
         }
+        if (find_player(match_, static_cast<int32_t>(numbers[i])) == nullptr) {
+            skipped_.push_back("игрок № " + std::to_string(numbers[i]) +
+                               " стартового состава: его нет среди загруженных");
+            continue;
+        }
+        lineup.push_back(record[i + 3]);
     }
     match_.starting_lineup = std::move(lineup);
     return std::nullopt;
 }
 
 std::optional<std::string> TMatchJournal::replay_row(const TJournalRecord& record, int& snapshot_row) {
-    const std::optional<int64_t> counts = record.size() == 3 + 6 ? decimal(record[7]) : std::nullopt;
+    const std::optional<int64_t> counts = fits(record.size() - 3, 6) ? decimal(record[7]) : std::nullopt;
     if (!counts || (*counts != 0 && *counts != 1)) {
         return "неверная строка журнала событий";
     }
@@ -380,18 +567,35 @@ std::optional<std::string> TMatchJournal::replay_row(const TJournalRecord& recor
 }
 
 std::optional<std::string> TMatchJournal::replay_effect(const TJournalRecord& record, bool undo) {
-    const std::optional<int64_t> row = record.size() == 3 + 2 ? decimal(record[3]) : std::nullopt;
-    if (!row || *row < -1 || *row > INT32_MAX || !engine_.effect(record[4], undo)) {
-        return "команда «" + (record.size() > 4 ? record[4] : std::string()) + "» не подходит к этому матчу";
+    const std::optional<int64_t> row = fits(record.size() - 3, 2) ? decimal(record[3]) : std::nullopt;
+    if (!row || *row < -1 || *row > INT32_MAX) {
+        return "неверная запись о команде";
     }
-    if (*row >= 1 && *row < log_.row_count()) {
-        log_.set_counted(static_cast<int>(*row), undo ? std::nullopt : std::optional<std::string>(record[4]));
+    const std::string& command = record[4];
+    const bool in_log = *row >= 1 && *row < log_.row_count();
+    if (undo && in_log && !log_.counted(static_cast<int>(*row))) {
+        return std::nullopt;  // its command could not be counted when restored: nothing to take back
+    }
+    if (!engine_.effect(command, undo)) {
+        // As a reopened protocol does: the row stays as it was written, counting nothing.
+        const std::string time = in_log ? log_.cell(static_cast<int>(*row), log_time_column) : std::string();
+        std::string where = in_log ? "строка журнала " + std::to_string(*row) + " (" : std::string("(");
+        where += (time.empty() ? "" : time + ", ") + "«" + command + "»): ";
+        skipped_.push_back(where + (undo ? "не удалось отменить: " : "") +
+                           validate_command(match_, command).text);
+        if (in_log) {
+            log_.set_counted(static_cast<int>(*row), std::nullopt);
+        }
+        return std::nullopt;
+    }
+    if (in_log) {
+        log_.set_counted(static_cast<int>(*row), undo ? std::nullopt : std::optional<std::string>(command));
     }
     return std::nullopt;
 }
 
 std::optional<std::string> TMatchJournal::replay_setting(const TJournalRecord& record) {
-    const std::optional<int64_t> value = record.size() == 3 + 2 ? decimal(record[4]) : std::nullopt;
+    const std::optional<int64_t> value = fits(record.size() - 3, 2) ? decimal(record[4]) : std::nullopt;
     if (!value || (*value != 0 && *value != 1)) {
         return "неверная настройка";
     }
@@ -412,11 +616,12 @@ std::optional<std::string> TMatchJournal::replay_setting(const TJournalRecord& r
             return std::nullopt;
         }
     }
-    return "неизвестная настройка «" + record[3] + "»";
+    return newer_ ? std::nullopt : std::optional<std::string>("неизвестная настройка «" + record[3] + "»");
 }
 
 std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, int& snapshot_row) {
-    if (record.size() < 3 || !decimal(record[2])) {
+    if (record.size() < 3 || !decimal(record[2]) || *decimal(record[2]) < 0 ||
+        *decimal(record[2]) > UINT32_MAX) {
         return "неполная запись";
     }
     std::vector<int64_t> numbers;  // the fields after the stamp that are numbers
@@ -432,8 +637,8 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
             problem = replay_begin(numbers, fields);
             break;
         case TKind::settings:
-            if (fields != 3 ||
-                std::any_of(numbers.begin(), numbers.end(), [](int64_t n) { return n != 0 && n != 1; })) {
+            if (!fits(fields, 3) || std::any_of(numbers.begin(), numbers.begin() + 3,
+                                                [](int64_t n) { return n != 0 && n != 1; })) {
                 return "неверные настройки";
             }
             settings_ = {numbers[0] == 1, numbers[1] == 1, numbers[2] == 1};
@@ -451,19 +656,19 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
             problem = replay_row(record, snapshot_row);
             break;
         case TKind::insert:
-            if (fields != 1 || numbers[0] != log_.row_count()) {
+            if (!fits(fields, 1) || numbers[0] != log_.row_count()) {
                 return "строка добавлена не в конец журнала событий";
             }
             log_.append_row();
             break;
         case TKind::remove:
-            if (fields != 1 || !is_row(numbers[0]) || numbers[0] >= log_.row_count() ||
+            if (!fits(fields, 1) || !is_row(numbers[0]) ||
                 !log_.remove_log_row(static_cast<int>(numbers[0]))) {
                 return "удалена строка, которой нет";
             }
             break;
         case TKind::cell:
-            if (fields != 3 || !is_row(numbers[0]) || numbers[1] < 0 || numbers[1] >= log_columns) {
+            if (!fits(fields, 3) || !is_row(numbers[0]) || numbers[1] < 0 || numbers[1] >= log_columns) {
                 return "ячейка вне журнала событий";
             }
             log_.set_cell(static_cast<int>(numbers[0]), static_cast<int>(numbers[1]), record[5]);
@@ -473,7 +678,7 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
             problem = replay_effect(record, kind_named(record[0]) == TKind::undo);
             break;
         case TKind::clock:
-            if (fields != 1 || (record[3] != "start" && record[3] != "stop" && record[3] != "reset")) {
+            if (!fits(fields, 1) || (record[3] != "start" && record[3] != "stop" && record[3] != "reset")) {
                 return "неверная запись о часах матча";
             }
             if (record[3] != "reset") {
@@ -488,9 +693,14 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
         case TKind::saved:
         case TKind::restored:
         case TKind::end:
+        case TKind::commit:
             break;
         case TKind::unknown:
-            return "неизвестная запись «" + record[0] + "»";
+            if (!newer_) {
+                return "неизвестная запись «" + record[0] + "»";
+            }
+            skipped_.push_back(newer_version_text);
+            break;
     }
     if (problem) {
         return problem;
@@ -499,53 +709,125 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
     return std::nullopt;
 }
 
-TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& path) {
+std::string TMatchJournal::lost_text(const std::vector<TJournalRecord>& lost) const {
+    // The events among what was lost: the commands that took effect, each with the description
+    // its row was given in the lost part (or has now), as the log would have shown it.
+    std::vector<std::string> events;
+    for (std::size_t i = 0; i < lost.size(); ++i) {
+        if (lost[i].size() < 5 || lost[i][0] != name_of(TKind::apply)) {
+            continue;
+        }
+        const std::string& row = lost[i][3];
+        std::string shown = lost[i][4];
+        bool described = false;
+        for (std::size_t j = i + 1; j < lost.size() && !described; ++j) {
+            if (lost[j].size() >= 6 && lost[j][0] == name_of(TKind::cell) && lost[j][3] == row &&
+                lost[j][4] == std::to_string(log_description_column) && !lost[j][5].empty()) {
+                shown = lost[j][5];
+                described = true;
+            }
+        }
+        for (std::size_t j = i; j-- > 0 && !described;) {
+            if (lost[j].size() >= 6 && lost[j][0] == name_of(TKind::cell) && lost[j][3] == row &&
+                lost[j][4] == std::to_string(log_description_column) && !lost[j][5].empty()) {
+                shown = lost[j][5];
+                described = true;
+            }
+        }
+        events.push_back(shown);
+    }
+    const std::string after = " после " + format_match_time(match_.clock_accumulated);
+    if (events.empty()) {
+        return "не восстановлены последние изменения" + after + " (событий среди них нет)";
+    }
+    std::string text =
+        std::string(events.size() % 10 == 1 && events.size() % 100 != 11 ? "не восстановлено "
+                                                                         : "не восстановлены ") +
+        events_text(events.size()) + after + ": ";
+    constexpr std::size_t named = 5;
+    for (std::size_t i = 0; i < events.size() && i < named; ++i) {
+        text += (i > 0 ? ", " : "") + events[i];
+    }
+    return text + (events.size() > named ? ", …" : "");
+}
+
+TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& path, bool in_new_journal) {
     TRestored result;
     const std::string bytes = read_journal_file(path).value_or(std::string());
     const TJournalContents contents = read_journal(bytes);
-    std::vector<std::string> problems;
-    if (contents.version > journal_version) {
-        problems.push_back(newer_version_text);
+    newer_ = contents.version > journal_version;
+    // A journal of another version is never written under its version line.
+    in_new_journal = in_new_journal || contents.version != journal_version;
+    skipped_.clear();
+    const std::size_t usable = usable_records(contents);
+    if (usable == 0 || contents.records.front()[0] != name_of(TKind::begin)) {
+        result.left_out.push_back(contents.problem.value_or("в журнале нет матча"));
+        return result;
     }
-    if (contents.records.empty()) {
-        problems.push_back(contents.problem.value_or("в журнале нет матча"));
+    if (!has_kind(contents, usable, TKind::ready)) {
+        result.left_out.push_back("журнал оборвался, пока матч готовился");
+        return result;
     }
-    std::size_t trusted = contents.records.size();
-    int snapshot_row = 0;
     // The day the match was set up: the journal's first record's ("2026-12-15 09:45:12").
-    if (!contents.records.empty() && contents.records[0].size() > 1 && contents.records[0][1].size() >= 10) {
-        const std::string& stamp = contents.records[0][1];
+    if (const std::string& stamp = contents.records[0].size() > 1 ? contents.records[0][1] : std::string();
+        stamp.size() >= 10) {
         result.match_date = stamp.substr(8, 2) + "." + stamp.substr(5, 2) + "." + stamp.substr(0, 4);
     }
-    for (std::size_t i = 0; i < contents.records.size(); ++i) {
-        if (i == 0 && contents.records[0][0] != name_of(TKind::begin)) {
-            problems.push_back("строка 2: нет начала матча");
-            trusted = 0;
-            break;
-        }
-        if (const auto why = replay(contents.records[i], snapshot_row)) {
-            problems.push_back("строка " + std::to_string(i + 2) + ": " + *why);
+    std::size_t trusted = usable;
+    int snapshot_row = 0;
+    std::optional<std::string> broken;
+    for (std::size_t i = 0; i < usable; ++i) {
+        if (auto why = replay(contents.records[i], snapshot_row)) {
+            if (i == 0) {
+                result.left_out.push_back(*why);
+                return result;  // not even the match's teams: nothing to rebuild
+            }
+            broken = "запись журнала " + std::to_string(i + 2) + ": " + *why;
             trusted = i;
             break;
         }
     }
-    if (trusted == contents.records.size() && contents.problem && !contents.records.empty()) {
-        problems.push_back(*contents.problem);
-    }
-    for (const std::string& problem : problems) {
-        result.left_out += (result.left_out.empty() ? "" : "; ") + problem;
-    }
-    if (trusted == 0) {
-        return result;  // not even the match's teams: nothing to rebuild
+    std::sort(skipped_.begin(), skipped_.end());
+    skipped_.erase(std::unique(skipped_.begin(), skipped_.end()), skipped_.end());
+    result.left_out = std::move(skipped_);
+    skipped_.clear();
+    std::vector<TJournalRecord> lost(contents.records.begin() + static_cast<std::ptrdiff_t>(trusted),
+                                     contents.records.end());
+    lost.insert(lost.end(), contents.beyond.begin(), contents.beyond.end());
+    if (!lost.empty() || contents.problem) {
+        result.left_out.push_back(lost_text(lost) + (broken ? " (" + *broken + ")" : std::string()));
     }
     result.restored = true;
-    // The clock stands at its last value; the secretary starts it again.
+    result.clock_was_running = match_.clock_running;
+    result.clock_recorded = match_.clock_accumulated;
+    result.recorded_at = stamp_moment(contents.records[trusted - 1][1]);
+    // The clock stands at its last value until the secretary says otherwise.
     match_.clock_running = false;
+    if (in_new_journal) {
+        const bool offered = [&] {
+            for (const TKept& journal : kept(path.parent_path(), match_)) {
+                if (journal.path == path) {
+                    return journal.offered();
+                }
+            }
+            return false;
+        }();
+        if (const auto problem = start(path.parent_path())) {
+            result.journal_problem = *problem;
+        }
+        record({name_of(TKind::restored), path.filename().string()});
+        if (offered) {  // it goes on elsewhere: not offered again at the next start
+            std::error_code ignored;
+            std::filesystem::rename(
+                path, free_name(path.parent_path(), path.stem().string() + continued_mark, journal_extension),
+                ignored);
+        }
+        return result;
+    }
     // The journal goes on where it can be trusted; what followed is kept in a copy first.
     std::size_t keep = bytes.size();
     if (trusted < contents.records.size() || contents.problem) {
-        keep = trusted < contents.record_ends.size() ? contents.record_ends[trusted - 1]
-                                                     : contents.trusted_bytes;
+        keep = contents.record_ends[trusted - 1];
         std::error_code ignored;
         std::filesystem::copy_file(
             path, free_name(path.parent_path(), path.stem().string() + copy_mark, journal_extension),

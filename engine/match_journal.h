@@ -4,7 +4,8 @@
 // It hears the log's changes as any other observer of the log does, and is told the rest (the
 // clock, the settings, the answers, the saves) by the session. The lines are those of journal.h;
 // this unit says what each record holds. Every record after the version line starts with its
-// kind, the local date and time it was written and the match clock in milliseconds then:
+// kind, the local date and time it was written ("2026-12-15 09:45:12.345"; whole seconds in the
+// first version) and the match clock in milliseconds then:
 //
 //   begin    side1 side2 short1 short2         a match was set up: this journal's match
 //   settings confirm_deletes warn_lineup offer_save   (0 or 1 each)
@@ -24,10 +25,16 @@
 //   clock    start|stop|reset                  the match clock (its time is the record's)
 //   setting  name 0|1                          a setting changed in the menu
 //   saved    path                              the protocol was saved there
-//   restored                                   the match was rebuilt from this journal
-//   end      reason                            the match ended cleanly (exit, new-match)
+//   restored [source]                          the match was rebuilt from this journal (or from
+//                                              the journal named)
+//   end      reason [successor]                the match ended cleanly (exit, new-match), or its
+//                                              journal was given up for the one named
+//   commit   score1 score2 events              an operation is complete: only what ends in a
+//                                              commit record is trusted, so that an operation cut
+//                                              off in the middle is dropped whole
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -80,32 +87,56 @@ public:
     void cell_changed(int row, int column) override;
 
     // ---- reading ----
-    // A journal of `folder` whose match did not end cleanly, the newest one; the teams' names
-    // from `league`.
-    struct TUnfinished {
+    // A journal kept in a folder, as the list of journals shows it.
+    struct TKept {
         std::filesystem::path path;
-        std::string team1, team2;  // the teams' names
-        std::string last_change;   // the local date and time of its last record
+        std::string team1, team2;  // the teams' names (the journal's short names for a team not loaded)
+        std::string last_change;   // the local date and time of its last record, "YYYY-MM-DD HH:MM:SS"
+        std::optional<std::array<int32_t, 2>> score;  // as last written (older journals do not say)
+        int events = -1;       // rows that count an event, as last written; -1 when it does not say
+        bool ready = false;    // the match's set-up was complete
+        bool ended = false;    // the match ended cleanly
+        bool damaged = false;  // a part of it cannot be trusted
+        enum class TMark { none, set_aside, copy, continued };
+        TMark mark = TMark::none;  // what its name says of it
+        // Offered back at start-up: a match that did not end and that nobody set aside.
+        bool offered() const { return ready && !ended && mark == TMark::none; }
     };
-    static std::optional<TUnfinished> find_unfinished(const std::filesystem::path& folder,
-                                                      const TMatch& league);
+    using TUnfinished = TKept;
+    // Every journal of `folder`, the newest first; the teams' names from `league`.
+    static std::vector<TKept> kept(const std::filesystem::path& folder, const TMatch& league);
+    // The newest journal of `folder` whose match did not end cleanly.
+    static std::optional<TKept> find_unfinished(const std::filesystem::path& folder, const TMatch& league);
+    // Why the journal cannot give back a match of `league` at all; nothing when it can.
+    static std::optional<std::string> cannot_restore(const std::filesystem::path& path, const TMatch& league);
 
-    // Rebuilds the match of a journal exactly, asking nothing; the journal then goes on. What could
-    // not be trusted is left out and said in `left_out`.
+    // Rebuilds the match of a journal, asking nothing. What refers to players or teams no longer
+    // loaded is kept as its row counting nothing, and listed; a damaged or cut-off part is left out
+    // and told in events. The match goes on in the same journal, or in a new one beside it when
+    // `in_new_journal` (and always for a journal another version wrote, which is never appended to).
     struct TRestored {
         bool restored = false;
-        std::string left_out;    // empty when everything was restored
+        std::vector<std::string> left_out;  // empty when everything was restored
         std::string match_date;  // the day the match was set up ("15.12.2026"), when the journal says
         std::optional<std::string> journal_problem;  // why the journal cannot go on being written
+        bool clock_was_running = false;              // the clock ran at the journal's last record
+        uint32_t clock_recorded = 0;                 // the clock at the journal's last record
+        std::optional<int64_t> recorded_at;          // when that was (ms since the epoch)
+        std::optional<uint32_t> clock_now;           // the clock now, had it gone on running
     };
-    TRestored restore(const std::filesystem::path& path);
+    TRestored restore(const std::filesystem::path& path, bool in_new_journal);
 
     // The secretary did not want it: the journal is kept under another name, never offered again.
     static void decline(const std::filesystem::path& path);
 
 private:
-    // A record stamped with the date and time and the match clock, queued for the next commit.
+    // A record stamped with the date and time and the match clock.
+    TJournalRecord stamped(TJournalRecord fields) const;
+    // A record stamped, queued for the next commit.
     void record(TJournalRecord fields);
+    // A journal given up after a failure is ended where it can be trusted, pointing to its
+    // successor, so that it is not offered as a match of its own.
+    void end_given_up(const std::filesystem::path& successor);
     // Replays one record; the reason when it cannot be trusted.
     std::optional<std::string> replay(const TJournalRecord& record, int& snapshot_row);
     std::optional<std::string> replay_begin(const std::vector<int64_t>& numbers, std::size_t fields);
@@ -116,6 +147,10 @@ private:
     std::optional<std::string> replay_row(const TJournalRecord& record, int& snapshot_row);
     std::optional<std::string> replay_effect(const TJournalRecord& record, bool undo);
     std::optional<std::string> replay_setting(const TJournalRecord& record);
+    // A record's field count as this version wrote it (a newer one may add fields).
+    bool fits(std::size_t fields, std::size_t wanted) const;
+    // What a restore could not rebuild, told in the events lost.
+    std::string lost_text(const std::vector<TJournalRecord>& lost) const;
 
     TMatch& match_;
     TEventLog& log_;
@@ -124,4 +159,9 @@ private:
     std::function<uint32_t()> match_clock_;
     TWallClock wall_;
     TJournalWriter writer_;
+    std::filesystem::path given_up_;  // the journal whose writing failed, until a new one starts
+    // While restoring: a journal of a newer version (records not understood are passed over), and
+    // what was passed over for players or teams no longer loaded.
+    bool newer_ = false;
+    std::vector<std::string> skipped_;
 };

@@ -309,21 +309,12 @@ std::vector<TPenaltyShown> TMatchSession::penalty_box() const {
 std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
                                                       const std::filesystem::path& path) {
     const TOperation operation(*this);
+    journal_wanted_ = false;
     if (journal_->is_open()) {
         journal_->end("open-protocol");
     }
-    // An empty log and nothing pending, then the match of the file.
-    editor_->settle_pending_edit();
-    entry_->abandon_entry();
-    edit_ = TLogEditState{};
-    keyboard_->forget();
-    while (log_.row_count() > 2) {
-        log_.remove_log_row(log_.row_count() - 2);
-    }
-    for (int column = 0; column < log_columns; ++column) {
-        log_.set_cell(1, column, {});
-    }
-    log_.set_counted(1, std::nullopt);
+    // An empty match and nothing pending, then the match of the file.
+    clear_match();
     const std::vector<std::string> problems = rebuild_from_protocol(
         match_, log_, *engine_, protocol,
         [this](const TPlayer& player, const TTeam& team, const std::vector<std::string>& roles) {
@@ -331,10 +322,6 @@ std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
             match_.last_choice = answer.text;
             return answer;
         });
-    match_.clock_accumulated = 0;
-    match_.clock_running = false;
-    match_.clock_start_tick = tick_();
-    clock_text_ = format_match_time(0);
     opened_protocol_ = path;
     // The day the protocol was last saved: the match's, as far as the file can tell.
     std::error_code error;
@@ -459,24 +446,46 @@ void TMatchSession::set_setting(TSetting which, bool on) {
 
 // ---- the match journal ----
 
-void TMatchSession::commit_journal() {
-    if (!journal_->is_open()) {
+void TMatchSession::journal_state(std::optional<std::string> problem) {
+    if (problem == journal_failure_) {
         return;
     }
-    const std::filesystem::path path = journal_->path();
-    if (const auto error = journal_->commit()) {
-        change_.journal_problem = path.string() + ": " + *error;
+    if (problem && !journal_failure_) {
+        change_.journal_problem = *problem;  // said once, when it stops; the mark stays meanwhile
+    }
+    journal_failure_ = std::move(problem);
+    change_.journal = true;
+}
+
+void TMatchSession::commit_journal() {
+    if (journal_->is_open()) {
+        const std::filesystem::path path = journal_->path();
+        const auto error = journal_->commit();
+        if (!error) {
+            journal_state(std::nullopt);
+            return;
+        }
+        journal_state(path.string() + ": " + *error);
+    }
+    if (journal_wanted_) {
+        // Written anew, the whole match first: the disk may have room again, the folder may be
+        // back, the file may have been deleted under us.
+        start_journal();
     }
 }
 
 void TMatchSession::start_journal() {
-    if (const auto problem = journal_->start(journal_folder())) {
-        change_.journal_problem = *problem;
+    journal_wanted_ = true;
+    if (auto problem = journal_->start(journal_folder())) {
+        journal_state(std::move(problem));
+    } else if (journal_->is_open()) {
+        journal_state(std::nullopt);
     }
 }
 
 void TMatchSession::end_journal(const std::string& reason) {
     const TOperation operation(*this);
+    journal_wanted_ = false;
     journal_->end(reason);
 }
 
@@ -484,18 +493,82 @@ std::optional<TMatchSession::TUnfinished> TMatchSession::find_unfinished_journal
     return TMatchJournal::find_unfinished(journal_folder(), match_);
 }
 
-TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::path& path) {
+std::vector<TMatchJournal::TKept> TMatchSession::kept_journals() const {
+    return TMatchJournal::kept(journal_folder(), match_);
+}
+
+void TMatchSession::clear_match() {
+    editor_->settle_pending_edit();
+    entry_->abandon_entry();
+    edit_ = TLogEditState{};
+    keyboard_->forget();
+    while (log_.row_count() > 2) {
+        log_.remove_log_row(log_.row_count() - 2);
+    }
+    for (int column = 0; column < log_columns; ++column) {
+        log_.set_cell(1, column, {});
+    }
+    log_.set_counted(1, std::nullopt);
+    for (const auto& team : match_.teams_table) {
+        if (!team) {
+            continue;
+        }
+        team->score = 0;
+        for (const auto& player : team->players) {
+            if (player) {
+                *player = TPlayer{player->fio, player->nick, player->id, player->rolecode};
+            }
+        }
+    }
+    match_.match_teams = {-1, -1, -1};
+    match_.param_queue.clear();
+    match_.starting_lineup.reset();
+    match_.clock_accumulated = 0;
+    match_.clock_running = false;
+    match_.clock_start_tick = tick_();
+    clock_text_ = format_match_time(0);
+    opened_protocol_.clear();
+    change_.teams = true;
+    change_.counters = true;
+    change_.clock = true;
+    change_.log = true;
+}
+
+TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::path& path, bool replacing) {
     const TOperation operation(*this);
-    TRestored result = journal_->restore(path);
+    if (replacing) {
+        if (auto why = TMatchJournal::cannot_restore(path, match_)) {
+            TRestored refused;
+            refused.left_out.push_back(*why);
+            return refused;
+        }
+        journal_wanted_ = false;
+        if (journal_->is_open()) {
+            journal_->end("restore");
+        }
+        clear_match();
+    }
+    TRestored result = journal_->restore(path, replacing);
     if (!result.match_date.empty()) {
         match_date_ = result.match_date;
     }
     if (!result.restored) {
         return result;
     }
-    // The clock stands at its last value; the secretary starts it again.
+    journal_wanted_ = true;
+    journal_state(result.journal_problem);
+    // The clock stands at its last value; the secretary starts it again, or takes it as it would
+    // stand now.
     match_.clock_start_tick = tick_();
     clock_text_ = format_match_time(match_.clock_accumulated);
+    if (result.clock_was_running && result.recorded_at) {
+        const int64_t since = wall_() - *result.recorded_at;
+        constexpr int64_t hour = 3600 * 1000;
+        if (since >= 0 && since < hour) {
+            result.clock_now = static_cast<uint32_t>(result.clock_recorded + since);
+            restored_clock_ = result;
+        }
+    }
     // A command typed and not yet committed when the program stopped is a pending edit again.
     for (int row = 1; row + 1 < log_.row_count(); ++row) {
         const std::string& shown = log_.cell(row, log_code_column);
@@ -509,15 +582,29 @@ TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::p
             edit_.edit_new_code = shown;
         }
     }
-    if (result.journal_problem) {
-        change_.journal_problem = *result.journal_problem;
-    }
     change_.teams = true;
     change_.counters = true;
     change_.clock = true;
     change_.settings = true;
+    change_.log = true;
     unsaved_ = true;
     return result;
+}
+
+void TMatchSession::continue_restored_clock() {
+    if (!restored_clock_ || !restored_clock_->recorded_at) {
+        return;
+    }
+    const TOperation operation(*this);
+    // As it would stand at this moment: the time the question was open counts too.
+    const int64_t since = std::max<int64_t>(0, wall_() - *restored_clock_->recorded_at);
+    match_.clock_accumulated = static_cast<uint32_t>(restored_clock_->clock_recorded + since);
+    restored_clock_.reset();
+    match_.clock_start_tick = tick_();
+    match_.clock_running = true;
+    clock_text_ = format_match_time(match_.clock_accumulated);
+    journal_->clock_changed(true);
+    change_.clock = true;
 }
 
 void TMatchSession::decline_journal(const std::filesystem::path& path) {

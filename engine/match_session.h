@@ -72,13 +72,14 @@ struct TSessionChange {
     bool teams = false;     // a match was set up (or restored): the teams' names
     bool clock = false;     // the match clock started, stopped or was reset
     bool settings = false;  // the settings changed (a restored match brings its own)
+    bool journal = false;   // the journal stopped or started again being written
     bool log = false;       // rows of the log came, went or were written (told as they changed too)
     std::optional<std::string> prompt;           // panel 0: a prompt, a hint or a notice; "" empties it
     std::optional<TChoices> choices;             // the choice list
     std::optional<std::string> rejection;        // panel 1: why a command counts for nothing
     std::optional<std::string> journal_problem;  // the journal stopped being written: why
     bool any() const {
-        return counters || teams || clock || settings || log || prompt || choices || rejection ||
+        return counters || teams || clock || settings || log || journal || prompt || choices || rejection ||
                journal_problem;
     }
 };
@@ -195,13 +196,22 @@ public:
     const std::filesystem::path& journal_path() const { return journal_->path(); }
     // The match's journal ends cleanly (the program closes through its exit question).
     void end_journal(const std::string& reason);
+    // Why the journal is not being written now; nothing while it is. Every operation tries again.
+    const std::optional<std::string>& journal_failure() const { return journal_failure_; }
     // A journal of the folder "logs" whose match did not end cleanly, the newest one.
     using TUnfinished = TMatchJournal::TUnfinished;
     std::optional<TUnfinished> find_unfinished_journal() const;
-    // Rebuilds the match of a journal exactly, asking nothing, with the clock stopped at its last
-    // value; the journal then goes on. What could not be trusted is left out and said in `left_out`.
+    // Every journal of the folder "logs", the newest first.
+    std::vector<TMatchJournal::TKept> kept_journals() const;
+    // Rebuilds the match of a journal, asking nothing, with the clock stopped at its last value
+    // (`clock_now` says where it would stand had it gone on running, when that is under an hour).
+    // What could not be rebuilt is listed in `left_out`. `replacing`: a journal chosen from the
+    // list, in place of the match in progress (which ends); that match goes on in a new journal.
+    // Nothing changes when the journal cannot give a match back at all.
     using TRestored = TMatchJournal::TRestored;
-    TRestored restore_journal(const std::filesystem::path& path);
+    TRestored restore_journal(const std::filesystem::path& path, bool replacing = false);
+    // After a restore: the clock goes on from where it would stand now, running.
+    void continue_restored_clock();
     // The secretary did not want it: the journal is kept under another name, never offered again.
     void decline_journal(const std::filesystem::path& path);
 
@@ -288,6 +298,10 @@ private:
     // What the journal has queued reaches the disk before anything is shown.
     void commit_journal();
     void start_journal();
+    // The journal stopped being written (`problem`), or is written again (nothing).
+    void journal_state(std::optional<std::string> problem);
+    // An empty match: no teams, the log empty, every counter at zero, the clock at zero.
+    void clear_match();
 
     TMatch match_;
     TEventLog log_;
@@ -310,7 +324,10 @@ private:
     int depth_ = 0;
     bool unsaved_ = false;
     std::unique_ptr<TMatchJournal> journal_;
-    TProtocolWriter protocol_writer_;  // keeps the encoded rows of the last save
+    bool journal_wanted_ = false;  // a match is in progress: its journal is to be written
+    std::optional<std::string> journal_failure_;
+    std::optional<TRestored> restored_clock_;  // the clock a restore found, until the secretary says
+    TProtocolWriter protocol_writer_;          // keeps the encoded rows of the last save
     std::filesystem::path opened_protocol_;
     std::string match_date_;
     mutable TPenaltyList penalties_;                   // follows the log's rows as they change

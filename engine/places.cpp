@@ -1,4 +1,5 @@
 #include "places.h"
+#include "system_reason.h"
 
 TPlaces portable_places(const std::filesystem::path& folder) {
     return {folder, folder / "logs", folder / "logs", true, false, {}};
@@ -28,7 +29,7 @@ TPlaces choose_places(const std::filesystem::path& program_folder, const std::fi
                 error);
         }
         if (error) {
-            places.problem = error.message();
+            places.problem = system_reason(error.value());
         } else {
             places.sample_copied = true;
         }

@@ -1,4 +1,5 @@
 #include "atomic_file.h"
+#include "system_reason.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::string system_reason(int error) {
-    return std::strerror(error);
-}
 
 // The file a path finally names: a symbolic link is followed (relative links from the link's own
 // folder), so that saving through a link replaces the file it points to and the link stays.

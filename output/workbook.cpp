@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "system_reason.h"
 #include "text.h"
 
 namespace {
@@ -150,7 +151,7 @@ std::optional<std::filesystem::path> make_private_folder(const std::filesystem::
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) {
         if (reason != nullptr) {
-            *reason = std::strerror(errno);
+            *reason = system_reason(errno);
         }
         return std::nullopt;
     }
@@ -243,7 +244,7 @@ std::optional<std::string> write_workbook(const std::filesystem::path& path,
     // Claim the name first: nobody's file or link of that name is ever written through.
     const int claimed = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (claimed < 0) {
-        return std::string(std::strerror(errno));
+        return system_reason(errno);
     }
     ::close(claimed);
     auto give_up = [&path](std::string reason) -> std::optional<std::string> {
@@ -321,9 +322,15 @@ std::optional<std::string> write_workbook(const std::filesystem::path& path,
             worksheet_set_header(sheet, ("&C" + header_text(part.print_header)).c_str());
         }
     }
+    errno = 0;
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
-        return give_up(lxw_strerror(error));
+        // The library's own words are English; what the system said, when it said anything, is
+        // what the secretary can act on (a full disk, a folder without rights).
+        const int system_error = errno;
+        return give_up(system_error != 0
+                           ? system_reason(system_error)
+                           : std::string("не удалось записать книгу (") + lxw_strerror(error) + ")");
     }
     if (!parts_are_whole(path, sheets)) {
         return give_up("книга записана не полностью (нет места на диске?)");
@@ -347,7 +354,7 @@ std::optional<std::string> replace_with_workbook(const std::filesystem::path& pa
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        return std::string(std::strerror(EISDIR));
+        return system_reason(EISDIR);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path part =
@@ -364,11 +371,11 @@ std::optional<std::string> replace_with_workbook(const std::filesystem::path& pa
         ::umask(mask);
         ::chmod(part.c_str(), 0666 & ~mask);
         if (::rename(part.c_str(), path.c_str()) != 0) {
-            const std::string reason = std::strerror(errno);
+            const std::string reason = system_reason(errno);
             std::filesystem::remove(part, error);
             return reason;
         }
         return std::nullopt;
     }
-    return std::string(std::strerror(EEXIST));
+    return system_reason(EEXIST);
 }

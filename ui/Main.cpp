@@ -79,9 +79,6 @@ const char* const live_folder_key = "live_folder";
 const char* const live_folder_caption = "Папка для файлов трансляции";
 const char* const live_stop_question = "Прекратить запись файлов для трансляции в папку %1?";
 const char* const live_failed_message = "Файлы для трансляции записать не удалось: %1";
-const char* const restore_question = "Восстановить незавершённый матч «%1» — «%2» (последнее изменение: %3)?";
-const char* const restore_partial_message = "Матч восстановлен не полностью: %1.\nЖурнал матча сохранён: %2";
-const char* const restore_failed_message = "Матч восстановить не удалось: %1.\nЖурнал матча сохранён: %2";
 
 // Tells a box closed from its title bar apart from one answered with Esc (which presses No).
 class TTitleCloseWatcher : public QObject {
@@ -481,32 +478,6 @@ void TMainForm::btRewindTimeClick() {
     // Anything but No resets, closing the box from its title bar included.
     if (watcher.closed_from_title || box.clickedButton() != box.button(QMessageBox::No)) {
         session_->reset_clock();
-    }
-}
-
-void TMainForm::offer_restore() {
-    ensure_teams();
-    if (session_->match().match_teams[1] > 0) {
-        return;  // a match is in progress already
-    }
-    const auto unfinished = session_->find_unfinished_journal();
-    if (!unfinished) {
-        return;
-    }
-    const QString question = QString::fromUtf8(restore_question)
-                                 .arg(to_qstring(unfinished->team1), to_qstring(unfinished->team2),
-                                      to_qstring(unfinished->last_change));
-    if (QMessageBox::question(this, QString::fromUtf8(confirm_title), question,
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
-        session_->decline_journal(unfinished->path);
-        return;
-    }
-    const TMatchSession::TRestored restored = session_->restore_journal(unfinished->path);
-    if (!restored.left_out.empty()) {
-        QMessageBox::warning(
-            this, QString::fromUtf8(caption_text),
-            QString::fromUtf8(restored.restored ? restore_partial_message : restore_failed_message)
-                .arg(to_qstring(restored.left_out), to_qstring(unfinished->path.string())));
     }
 }
 

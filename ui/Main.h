@@ -135,10 +135,11 @@ protected slots:
     virtual void N15Click();  // open a protocol
     void N5Click();
     void N10Click();
-    void N12Click();  // the keys
-    void N13Click();  // the scoreboard for the audience
-    void N14Click();  // the folder of live files for streaming software
-    void N16Click();  // about the program: the folders in use
+    void N12Click();                 // the keys
+    void N13Click();                 // the scoreboard for the audience
+    void N14Click();                 // the folder of live files for streaming software
+    void N16Click();                 // about the program: the folders in use
+    void RestoreFromJournalClick();  // a match from the list of journals kept
 
 private:
     // What the session says has changed, redrawn.
@@ -155,6 +156,8 @@ private:
     int current_column() override;
     void let_pending_input_run() override;
 
+    // What a restore could not rebuild, and the clock it found running.
+    void report_restored(const TMatchSession::TRestored& restored, const std::filesystem::path& path);
     // Waits for the team files, once, and gives them to the session.
     void ensure_teams();
     void build_controls();
@@ -240,6 +243,7 @@ private:
     QLabel* TimeLabel = nullptr;
     QStatusBar* stb = nullptr;
     QLabel* stb_panels_[2] = {nullptr, nullptr};
+    QLabel* JournalMark = nullptr;       // shown while the journal is not being written
     QWidget* PenaltyBoxPlace = nullptr;  // PenaltyBox's place in the status bar
     QLabel* PenaltyBox = nullptr;
     std::vector<TPenaltyShown> shown_penalties_;  // as PenaltyBox shows them
@@ -261,5 +265,6 @@ private:
     QAction* N13 = nullptr;
     QAction* N14 = nullptr;
     QAction* N15 = nullptr;
+    QAction* RestoreJournal = nullptr;
     QAction* N16 = nullptr;
 };

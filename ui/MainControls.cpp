@@ -212,6 +212,16 @@ void TMainForm::build_controls() {
     PenaltyBox->setObjectName(QStringLiteral("PenaltyBox"));
     PenaltyBox->setAccessibleName(QStringLiteral("Удалённые игроки"));
     PenaltyBox->setTextFormat(Qt::PlainText);  // players' names as typed, never read as markup
+    // While the journal is not being written a crash would lose the match: said here for as long
+    // as it lasts, not only in the message box of the moment it stopped.
+    JournalMark = new QLabel(QString::fromUtf8("Журнал не пишется"), stb);
+    JournalMark->setObjectName(QStringLiteral("JournalMark"));
+    JournalMark->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: #c00000; font-weight: bold; "
+                       "padding: 0 6px; }"));
+    JournalMark->setAccessibleName(QString::fromUtf8("Журнал матча не пишется"));
+    JournalMark->hide();
+    stb->addPermanentWidget(JournalMark);
     setStatusBar(stb);
 
     // For a screen reader: every control by what it is, the values by what they mean.
@@ -270,6 +280,8 @@ void TMainForm::build_menu() {
     N3 = add_action(N1, "N3", "Начать новый матч", QKeySequence(Qt::CTRL | Qt::Key_N));
     N15 = add_action(N1, "N15", "Открыть протокол...", QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(N15, &QAction::triggered, this, &TMainForm::N15Click);
+    RestoreJournal = add_action(N1, "RestoreJournal", "Восстановить матч из журнала…", QKeySequence());
+    connect(RestoreJournal, &QAction::triggered, this, &TMainForm::RestoreFromJournalClick);
     N8 = add_action(N1, "N8", "Сохранить протокол текущего матча", QKeySequence(Qt::CTRL | Qt::Key_S));
     N13 = add_action(N1, "N13", "Табло для зрителей", QKeySequence(Qt::CTRL | Qt::Key_B));
     connect(N13, &QAction::triggered, this, &TMainForm::N13Click);

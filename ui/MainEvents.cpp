@@ -29,7 +29,8 @@ const char* const delete_question = "Вы действительно хотит�
 const char* const confirm_title = "Подтверждение";
 const char* const journal_problem_message =
     "Журнал матча больше не записывается (%1). Матч продолжается, но после сбоя его не восстановить: "
-    "сохраните протокол.";
+    "сохраните протокол.\n\nПрограмма пробует записать журнал заново при каждом действии; пока он не "
+    "пишется, в строке состояния горит «Журнал не пишется».";
 }  // namespace
 
 void TMainForm::wire_entry() {
@@ -174,6 +175,12 @@ void TMainForm::session_changed(const TSessionChange& change) {
     }
     if (change.prompt) {
         stb_panel(0)->setText(to_qstring(*change.prompt));
+    }
+    if (change.journal) {
+        const auto& failure = session_->journal_failure();
+        JournalMark->setVisible(failure.has_value());
+        JournalMark->setToolTip(failure ? to_qstring(*failure) : QString());
+        JournalMark->setAccessibleDescription(failure ? to_qstring(*failure) : QString());
     }
     if (change.journal_problem) {
         QMessageBox::warning(

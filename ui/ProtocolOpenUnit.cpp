@@ -29,13 +29,13 @@ constexpr int problems_shown = 20;
 constexpr qint64 largest_protocol = 64LL * 1024 * 1024;
 }  // namespace
 
-bool TProtocolOpen::may_replace_match() {
+bool TProtocolOpen::may_replace_match(const char* question) {
     session_.settle_pending_edit();  // a correction typed before the command belongs to the match in progress
     if (session_.match().match_teams[1] <= 0 || !session_.has_unsaved_changes()) {
         return true;
     }
     const auto answer =
-        QMessageBox::question(&owner_, QString::fromUtf8(caption_text), QString::fromUtf8(unsaved_question),
+        QMessageBox::question(&owner_, QString::fromUtf8(caption_text), QString::fromUtf8(question),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
         saving_.save();
@@ -45,7 +45,7 @@ bool TProtocolOpen::may_replace_match() {
 }
 
 void TProtocolOpen::open() {
-    if (!may_replace_match()) {
+    if (!may_replace_match(unsaved_question)) {
         return;
     }
     QFileDialog OpenDialog1(&owner_, QString::fromUtf8(open_caption));
@@ -66,7 +66,7 @@ void TProtocolOpen::open() {
 }
 
 bool TProtocolOpen::open_file(const QString& path, bool ask_unsaved) {
-    if (ask_unsaved && !may_replace_match()) {
+    if (ask_unsaved && !may_replace_match(unsaved_question)) {
         return false;
     }
     auto refuse = [&](const QString& why) {

@@ -20,10 +20,11 @@ public:
     // and it has unsaved changes). True when the match of the file is now the match.
     bool open_file(const QString& path, bool ask_unsaved);
 
-private:
-    // False when the secretary would rather keep the match in progress.
-    bool may_replace_match();
+    // Before the match in progress is replaced: a match with unsaved changes is offered a save
+    // first (`question` says what replaces it). False when the secretary would rather keep it.
+    bool may_replace_match(const char* question);
 
+private:
     QWidget& owner_;
     TMatchSession& session_;
     TProtocolSave& saving_;

@@ -54,6 +54,9 @@ void TTimeoutForm::Timer1Timer() {
 }
 
 void TTimeoutForm::BitBtn1Click() {
+    // The length at the moment the timeout ends, not what the label last showed: the label is
+    // refreshed only every tenth of a second, and not at all on a machine too busy to.
+    Timer1Timer();
     std::string comment = lasted_text + to_std_string(Label2->text());
     if (!Edit1->text().isEmpty()) {
         comment += " (" + to_std_string(Edit1->text()) + ")";  // exactly as typed

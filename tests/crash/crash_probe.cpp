@@ -239,7 +239,13 @@ int drive(const fs::path& folder, unsigned seed) {
             log->setCurrentIndex(
                 form.log_model().index(static_cast<int>(random() % static_cast<unsigned>(rows)), 2));
             QTest::keyClick(log, Qt::Key_F2);
-            if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+            // The editor the view opened, found without asking which window is active: activation
+            // is asynchronous, and a busy machine must not turn this into another match.
+            QLineEdit* editor = nullptr;
+            for (auto* child : log->viewport()->findChildren<QLineEdit*>()) {
+                editor = child->isVisible() ? child : editor;
+            }
+            if (editor != nullptr) {
                 const char* codes[] = {"g 10", "f 20", "r 10", "a 20", "c 10"};
                 const std::string code = std::string(codes[random() % 5]) + std::to_string(1 + random() % 9) +
                                          (random() % 2 ? " 1" : "");

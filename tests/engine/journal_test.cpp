@@ -127,7 +127,7 @@ TEST_F(Journal, AMatchIsRebuiltExactlyFromItsJournalAfterRandomSteps) {
         EXPECT_EQ(unfinished->path, session.journal_path());
         const TMatchSession::TRestored restored = again.restore_journal(unfinished->path);
         EXPECT_TRUE(restored.restored);
-        EXPECT_EQ(restored.left_out, "");
+        EXPECT_TRUE(restored.left_out.empty()) << restored.left_out.front();
         EXPECT_EQ(session_state(again), session_state(session));
         EXPECT_FALSE(again.clock_running());
         EXPECT_LE(again.match().clock_accumulated, clock);  // its last recorded value
@@ -144,7 +144,7 @@ TEST_F(Journal, AMatchIsRebuiltExactlyFromItsJournalAfterRandomSteps) {
 TEST_F(Journal, AMatchIsWrittenAsTheKeptJournalByteForByte) {
     setenv("TZ", "UTC", 1);
     tzset();
-    const fs::path kept = fs::path(FIELDTALLY_SOURCE_DIR) / "tests" / "engine" / "data" / "match_v1.ftj";
+    const fs::path kept = fs::path(FIELDTALLY_SOURCE_DIR) / "tests" / "engine" / "data" / "match_v2.ftj";
     TMatchSession session([this] { return now; });
     session.set_wall_clock([this] { return int64_t{1765791912000} + now; });  // 2025-12-15 09:45:12 UTC
     session.load_configuration(folder.path());
@@ -158,6 +158,19 @@ TEST_F(Journal, AMatchIsWrittenAsTheKeptJournalByteForByte) {
     }
     ASSERT_GT(written.size(), 10000u);
     EXPECT_EQ(written, read_file(kept));
+
+    // The same match kept by the first version of the journal (whole seconds, no commit records)
+    // is still given back whole; it goes on in a new journal, never under the old version line.
+    const fs::path old = folder.path() / "logs" / "old.ftj";
+    fs::copy_file(fs::path(FIELDTALLY_SOURCE_DIR) / "tests" / "engine" / "data" / "match_v1.ftj", old);
+    TMatchSession again([this] { return now; });
+    again.load_configuration(folder.path());
+    const auto restored = again.restore_journal(old);
+    EXPECT_TRUE(restored.restored);
+    EXPECT_TRUE(restored.left_out.empty()) << restored.left_out.front();
+    EXPECT_EQ(session_state(again), session_state(session));
+    EXPECT_NE(again.journal_path(), old);
+    EXPECT_EQ(read_journal(read_file(again.journal_path())).version, journal_version);
 }
 
 TEST_F(Journal, ACleanEndIsNotOfferedAndADeclinedJournalIsKeptUnderAnotherName) {
@@ -188,8 +201,10 @@ TEST_F(Journal, ACleanEndIsNotOfferedAndADeclinedJournalIsKeptUnderAnotherName) 
     set_up_match(run);
     EXPECT_NE(run.journal_path(), earlier);
     const TJournalContents ended = read_journal(read_file(earlier));
-    EXPECT_EQ(ended.records.back()[0], "end");
-    EXPECT_EQ(ended.records.back()[3], "new-match");
+    ASSERT_GE(ended.records.size(), 2u);
+    EXPECT_EQ(ended.records.back()[0], "commit");
+    EXPECT_EQ(ended.records[ended.records.size() - 2][0], "end");
+    EXPECT_EQ(ended.records[ended.records.size() - 2][3], "new-match");
 }
 
 TEST_F(Journal, ADamagedJournalRestoresWhatCanBeTrustedAndKeepsTheRest) {
@@ -207,23 +222,28 @@ TEST_F(Journal, ADamagedJournalRestoresWhatCanBeTrustedAndKeepsTheRest) {
         std::string bytes;
         int goals;  // what is rebuilt of side 1's goals
         bool restored;
+        const char* said;  // what the secretary is told, in part
     };
+    // The last operation cut off in the middle: it is dropped whole, and told as the event it was.
     const std::string torn = whole.substr(0, whole.size() - 3);
     std::string garbage = whole;
     garbage.insert(third_goal, "мусор\n");
-    std::string stranger = whole;  // the last goal credited to a team the league does not have
+    std::string stranger = whole;  // the last goal credited to a player the league does not have
     const std::size_t apply = stranger.rfind("apply\t");
     const std::string foreign = journal_line({"apply", "x", "0", "3", "g 9901"});
     stranger.replace(apply, stranger.find('\n', apply) + 1 - apply, foreign);
-    std::string newer = whole;
-    newer.replace(0, newer.find('\n') + 1, journal_line({journal_magic, "2"}));
-    newer.insert(third_goal, journal_line({"future", "x", "0"}));
+    std::string newer = whole;  // understood all but one record, which is passed over
+    newer.replace(0, newer.find('\n') + 1,
+                  journal_line({journal_magic, std::to_string(journal_version + 1)}));
+    newer.insert(newer.rfind("insert\t"), journal_line({"future", "x", "0"}));
+    const std::string unready = whole.substr(0, whole.find("ready\t"));
     const TCase cases[] = {
-        {"torn", torn, 3, true},  // only the last record's line is lost: its cell write
-        {"garbage", garbage, 2, true},
-        {"a player the league no longer has", stranger, 2, true},
-        {"a newer version", newer, 2, true},
-        {"nothing but the version line", journal_line({journal_magic, "1"}), 0, false},
+        {"torn", torn, 2, true, "не восстановлено 1 событие после 00:00:0: Гол "},
+        {"garbage", garbage, 2, true, "не восстановлено 1 событие после 00:00:0: Гол "},
+        {"a player the league no longer has", stranger, 2, true, "строка журнала 3 (00:00:0, «g 9901»): "},
+        {"a newer version", newer, 3, true, "более новой версией"},
+        {"nothing but the version line", journal_line({journal_magic, "1"}), 0, false, "нет матча"},
+        {"cut before the set-up was complete", unready, 0, false, "нет матча"},
     };
     for (const TCase& item : cases) {
         SCOPED_TRACE(item.what);
@@ -232,10 +252,14 @@ TEST_F(Journal, ADamagedJournalRestoresWhatCanBeTrustedAndKeepsTheRest) {
         again.load_configuration(folder.path());
         const auto result = again.restore_journal(first.journal_path());
         EXPECT_EQ(result.restored, item.restored);
-        EXPECT_FALSE(result.left_out.empty());
+        std::string said;
+        for (const std::string& line : result.left_out) {
+            said += line + "\n";
+        }
+        EXPECT_NE(said.find(item.said), std::string::npos) << said;
         EXPECT_EQ(find_team(again.match(), 1)->score, 10 * item.goals);
-        // Nothing is lost: the whole journal as it was stays in a copy beside it.
-        bool copy_kept = false;
+        // Nothing is lost: the whole journal as it was goes on, or stays in a copy beside it.
+        bool copy_kept = read_file(first.journal_path()).starts_with(item.bytes);
         for (const auto& entry : fs::directory_iterator(folder.path() / "logs")) {
             copy_kept = copy_kept || read_file(entry.path()) == item.bytes;
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "atomic_file.h"
+#include "system_reason.h"
 #include "test_files.h"
 
 #include <fcntl.h>
@@ -163,7 +164,7 @@ TEST_F(AtomicFile, AReadOnlyFileIsRefusedAndKeptAsItWas) {
     ::chmod(target.c_str(), 0444);
     const auto error = write_file_atomically(target, "new");
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, std::strerror(EACCES));
+    EXPECT_EQ(*error, system_reason(EACCES));
     EXPECT_EQ(read_file(target), "signed protocol");
     EXPECT_EQ(mode_of(target), 0444u);
     EXPECT_EQ(entries(), 1u);

@@ -162,9 +162,15 @@ TEST_F(TimeoutDialog, ACommentFollowsInParenthesesAndEnterFinishes) {
     EXPECT_EQ(comment(), "Длился 100:00:0 ( травма )");
 }
 
-TEST_F(TimeoutDialog, BeforeTheFirstTickItWritesTheDesignCaption) {
-    run([](QWidget* modal, TModalScript&) { modal->findChild<QPushButton*>("BitBtn1")->click(); });
-    EXPECT_EQ(comment(), "Длился 00:00");
+// Ended before its label was ever refreshed (a busy machine): the length is still the one measured
+// when it ends, not the label's first caption.
+TEST_F(TimeoutDialog, TheLengthIsMeasuredWhenTheTimeoutEnds) {
+    run([this](QWidget* modal, TModalScript&) {
+        EXPECT_EQ(modal->findChild<QLabel*>("Label2")->text(), "00:00");
+        now += 700;
+        modal->findChild<QPushButton*>("BitBtn1")->click();
+    });
+    EXPECT_EQ(comment(), "Длился 00:00:7");
 }
 
 TEST_F(TimeoutDialog, TheCloseBoxWritesNothingAndEscDoesNothing) {

@@ -126,7 +126,7 @@ TEST_F(ProtocolSave, AFailedSaveSaysWhyAndBuildsNoReport) {
     ASSERT_EQ(seen.size(), 6);
     EXPECT_TRUE(seen[5].startsWith("Не удалось сохранить протокол в файл " + target))
         << seen[5].toStdString();
-    EXPECT_TRUE(seen[5].contains("No such file or directory")) << seen[5].toStdString();
+    EXPECT_TRUE(seen[5].contains("нет такого файла или папки")) << seen[5].toStdString();
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -176,6 +176,13 @@ protected:
         config.write("bin/" + name, "#!/bin/sh\n" + script);
         fs::permissions(config.path() / "bin" / name, fs::perms::owner_all);
     }
+    // Records what it was asked to open; the file appears only complete, so that a test that
+    // waits for it never reads it half written (the PATH holds only the stand-ins: mv by its path).
+    void stand_in_opener() {
+        const std::string opened = (config.path() / "opened").string();
+        tool("xdg-open",
+             "echo \"$1\" > '" + opened + ".part' && /bin/mv '" + opened + ".part' '" + opened + "'\n");
+    }
     QStringList report_clicked() {
         TModalScript script({TModalScript::press(QMessageBox::Ok)});
         QTest::mouseClick(control<QLabel>(*form, "TimeLabel"), Qt::LeftButton);
@@ -190,7 +197,7 @@ protected:
 TEST_F(DesktopOpener, WithoutAProgramForSpreadsheetsTheSecretaryIsToldWhereTheReportIs) {
     set_up_match();
     tool("xdg-mime", "exit 0\n");  // knows no program for the type
-    tool("xdg-open", "echo \"$1\" > '" + (config.path() / "opened").string() + "'\n");
+    stand_in_opener();
     const QStringList seen = report_clicked();
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].contains(form->last_report())) << seen[0].toStdString();
@@ -200,7 +207,7 @@ TEST_F(DesktopOpener, WithoutAProgramForSpreadsheetsTheSecretaryIsToldWhereTheRe
 TEST_F(DesktopOpener, ADesktopWithAProgramOpensTheReport) {
     set_up_match();
     tool("xdg-mime", "echo calc.desktop\n");
-    tool("xdg-open", "echo \"$1\" > '" + (config.path() / "opened").string() + "'\n");
+    stand_in_opener();
     const QStringList seen = report_clicked();
     EXPECT_TRUE(seen.isEmpty()) << seen.join(" | ").toStdString();
     EXPECT_EQ(read_file(config.path() / "opened"), form->last_report().toStdString() + "\n");
