@@ -9,6 +9,7 @@
 #include <QTranslator>
 
 #include "Main.h"
+#include "desk_lock.h"
 
 void install_russian_translation(QApplication& app) {
     auto* translator = new QTranslator(&app);
@@ -26,6 +27,9 @@ const char* const sample_copied_message =
     "Fieldtally хранит файлы команд и событий в папке %1.\n\nПри первом запуске туда скопирован "
     "пример лиги: замените его своими командами. Протоколы сохраняются в папку %2.";
 const char* const sample_failed_message = "Пример лиги не удалось скопировать в папку %1: %2";
+const char* const desk_busy_message =
+    "Fieldtally уже ведёт матч с журналами в папке %1.\n\nВторая копия программы закрывается, чтобы не "
+    "испортить журнал первой: продолжайте матч в уже открытом окне Fieldtally.";
 
 std::filesystem::path standard_folder(QStandardPaths::StandardLocation location) {
     return QStandardPaths::writableLocation(location).toStdString();
@@ -39,8 +43,24 @@ TPlaces desktop_places(const std::filesystem::path& program_folder) {
                          program_folder.parent_path() / "share" / "fieldtally" / "sample");
 }
 
+bool claim_desk(const TPlaces& places, TDeskLock& lock) {
+    // A lock that cannot be made at all (a read-only folder) does not stop the desk: the journal
+    // will say for itself that it cannot be written.
+    if (lock.take(places.journals) != TDeskLock::TResult::held_elsewhere) {
+        return true;
+    }
+    QMessageBox::warning(
+        nullptr, QString::fromUtf8(caption_text),
+        QString::fromUtf8(desk_busy_message).arg(QString::fromStdString(places.journals.string())));
+    return false;
+}
+
 int run_fieldtally(QApplication& app, const std::filesystem::path& program_folder, const QString& protocol) {
     const TPlaces places = desktop_places(program_folder);
+    TDeskLock lock;
+    if (!claim_desk(places, lock)) {
+        return 1;
+    }
     if (!places.problem.empty()) {
         QMessageBox::warning(nullptr, QString::fromUtf8(caption_text),
                              QString::fromUtf8(sample_failed_message)

@@ -16,6 +16,11 @@ void install_russian_translation(QApplication& app);
 struct TPlaces;
 TPlaces desktop_places(const std::filesystem::path& program_folder);
 
+// One desk per folder: takes the lock of the journals' folder into `lock`. False when another
+// Fieldtally holds it: the secretary is told so, and this one must end without touching anything.
+class TDeskLock;
+bool claim_desk(const TPlaces& places, TDeskLock& lock);
+
 // Creates the main window in the places of a program in `program_folder` and runs the message
 // loop; a protocol file given (`protocol` not empty) is opened once the window is up.
 // Returns the program's exit status: non-zero when a required file was missing.

@@ -273,3 +273,140 @@ TEST_F(Journal, ADamagedJournalRestoresWhatCanBeTrustedAndKeepsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string restored_text(const TMatchSession::TRestored& restored) {
+    std::string text;
+    for (const std::string& line : restored.left_out) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// A team file edited between a crash and the restart: the player the journal names is gone.
+// Everything else comes back; his rows stay as written, counting nothing, and are listed.
+TEST_F(Journal, APlayerNoLongerLoadedLeavesHisRowsUncountedAndTheRestRestored) {
+    set_up_match(first);
+    for (const char* player : {"1", "2", "1", "3"}) {  // four goals of side 1, two of them player 1's
+        first.choose_event_type(0);
+        first.pick_player(1, player);
+    }
+    const std::string recorded = session_state(first);
+    const fs::path team_file = folder.path() / "teams" / "dragons.ini";
+    std::string team = read_file(team_file);
+    const std::size_t id = team.find("id=1", team.find("[Player1]"));
+    ASSERT_NE(id, std::string::npos);
+    team.replace(id, 4, "id=41");
+    std::ofstream(team_file, std::ios::binary | std::ios::trunc) << team;
+
+    TMatchSession again;
+    again.load_configuration(folder.path());
+    const auto offered = again.find_unfinished_journal();
+    ASSERT_TRUE(offered.has_value());
+    const auto restored = again.restore_journal(offered->path);
+    ASSERT_TRUE(restored.restored);
+    const std::string said = restored_text(restored);
+    EXPECT_NE(said.find("строка журнала 1 (00:00:0, «g 101»): "), std::string::npos) << said;
+    EXPECT_NE(said.find("строка журнала 3 (00:00:0, «g 101»): "), std::string::npos) << said;
+    EXPECT_EQ(find_team(again.match(), 1)->score, 20);
+    ASSERT_EQ(again.log().row_count(), first.log().row_count());
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_EQ(again.log().cell(row, 1), first.log().cell(row, 1)) << row;
+        EXPECT_EQ(again.log().counted(row).has_value(), row == 2 || row == 4) << row;
+    }
+    // The team file mended: the journal, which went on, still holds the whole match.
+    team.replace(id, 5, "id=1");
+    std::ofstream(team_file, std::ios::binary | std::ios::trunc) << team;
+    TMatchSession mended;
+    mended.load_configuration(folder.path());
+    ASSERT_TRUE(mended.restore_journal(offered->path).restored);
+    EXPECT_EQ(session_state(mended), recorded);
+}
+
+// The clock ran when the program stopped: the restore knows where it would stand now.
+TEST_F(Journal, ARunningClockIsOfferedAsItWouldStandNow) {
+    const int64_t epoch = 1765791912000;
+    TMatchSession session([this] { return now; });
+    session.set_wall_clock([&] { return epoch + now; });
+    session.load_configuration(folder.path());
+    set_up_match(session);
+    session.toggle_clock();
+    now += 5300;
+    session.choose_event_type(0);
+    session.pick_player(1, "1");
+    now += 30000;  // thirty seconds more, then the program is killed
+    const fs::path copy = folder.path() / "copy.ftj";
+    fs::copy_file(session.journal_path(), copy);
+
+    for (const int64_t later : {int64_t{0}, int64_t{2} * 3600 * 1000}) {
+        TMatchSession again([this] { return now; });
+        again.set_wall_clock([&] { return epoch + now + later; });
+        again.load_configuration(folder.path());
+        const auto restored = again.restore_journal(later > 0 ? copy : session.journal_path());
+        ASSERT_TRUE(restored.restored);
+        EXPECT_TRUE(restored.clock_was_running);
+        EXPECT_EQ(restored.clock_recorded, 5300u);
+        EXPECT_FALSE(again.clock_running());
+        if (later > 0) {
+            EXPECT_FALSE(restored.clock_now.has_value());  // over an hour: only the recorded value
+            continue;
+        }
+        ASSERT_TRUE(restored.clock_now.has_value());
+        EXPECT_EQ(*restored.clock_now, 35300u);
+        now += 2000;  // the question stood open for two seconds
+        again.continue_restored_clock();
+        EXPECT_TRUE(again.clock_running());
+        EXPECT_EQ(match_time(again.match(), now), 37300u);
+        now += 1000;
+        EXPECT_EQ(match_time(again.match(), now), 38300u);
+        again.end_journal("test");
+    }
+}
+
+// A journal that cannot be written is tried again with every operation; once it can, it starts
+// anew with the whole match. A journal deleted under the program is written anew at once.
+TEST_F(Journal, AJournalThatCannotBeWrittenIsTriedAgainAndComesBackWhole) {
+    const fs::path blocked = folder.path() / "blocked";
+    std::ofstream(blocked) << "a file where the folder should be";
+    TMatchSession session([this] { return now; });
+    session.load_configuration(folder.path());
+    session.set_folders(folder.path(), blocked);
+    set_up_match(session);
+    ASSERT_TRUE(session.journal_failure().has_value());
+    session.choose_event_type(0);
+    session.pick_player(1, "1");
+    EXPECT_TRUE(session.journal_failure().has_value());
+    EXPECT_TRUE(session.journal_path().empty() || !fs::exists(session.journal_path()));
+
+    fs::remove(blocked);  // room again
+    session.choose_event_type(0);
+    session.pick_player(1, "2");
+    EXPECT_FALSE(session.journal_failure().has_value());
+    const fs::path written = session.journal_path();
+    ASSERT_TRUE(fs::exists(written));
+
+    auto restores_whole = [&](const fs::path& path) {
+        TMatchSession again;
+        again.load_configuration(folder.path());
+        const auto restored = again.restore_journal(path);
+        EXPECT_TRUE(restored.restored);
+        EXPECT_TRUE(restored.left_out.empty()) << restored_text(restored);
+        EXPECT_EQ(session_state(again), session_state(session));
+        return again.journal_path();
+    };
+    restores_whole(written);
+
+    // The folder deleted under the running program: noticed at the next operation, written anew.
+    fs::remove_all(blocked);
+    session.choose_event_type(0);
+    session.pick_player(1, "3");
+    EXPECT_FALSE(session.journal_failure().has_value());
+    ASSERT_TRUE(fs::exists(session.journal_path()));
+    EXPECT_EQ(find_team(session.match(), 1)->score, 30);
+    const fs::path anew = session.journal_path();
+    session.end_journal("test");
+    restores_whole(anew);
+}
+
+}  // namespace

@@ -10,9 +10,12 @@
 #include <QTableView>
 #include <QTest>
 
+#include <QTreeWidget>
+
 #include "EventLogModel.h"
 #include "Main.h"
 #include "TimeoutUnit.h"
+#include "match_clock.h"
 #include "modal.h"
 #include "session_state.h"
 #include "window_fixture.h"
@@ -28,8 +31,11 @@ protected:
     }
     // A second window on the same folder, offered the unfinished match and answering `answer`.
     std::unique_ptr<TMainForm> restart(QMessageBox::StandardButton answer, QStringList* seen = nullptr) {
+        return restart(TModalScript::press(answer), seen);
+    }
+    std::unique_ptr<TMainForm> restart(TModalScript::TStep answer, QStringList* seen = nullptr) {
         auto again = std::make_unique<TMainForm>(config.path());
-        TModalScript script({TModalScript::press(answer)});
+        TModalScript script({std::move(answer)});
         again->offer_restore();
         if (seen != nullptr) {
             *seen = script.seen;
@@ -121,6 +127,122 @@ TEST_F(Restore, AMatchClosedThroughTheExitQuestionIsNotOffered) {
     QStringList seen;
     restart(QMessageBox::Yes, &seen);
     EXPECT_TRUE(seen.isEmpty()) << seen.join(" | ").toStdString();
+}
+
+// Only an explicit «Нет» sets a journal aside: Esc and the close box ask again at the next start.
+TEST_F(Restore, EscAndTheCloseBoxAskAgainAtTheNextStart) {
+    click_type(0);
+    click_player(301);
+    const auto path = form->session().journal_path();
+    const TModalScript::TStep escape = [](QWidget* modal, TModalScript& script) {
+        script.seen << static_cast<QMessageBox*>(modal)->text();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    };
+    const TModalScript::TStep close_box = [](QWidget* modal, TModalScript& script) {
+        script.seen << static_cast<QMessageBox*>(modal)->text();
+        modal->close();
+    };
+    for (const auto& answer : {escape, close_box}) {
+        QStringList seen;
+        auto later = restart(answer, &seen);
+        EXPECT_EQ(seen.size(), 1);
+        EXPECT_EQ(later->match().match_teams[1], -1);  // not restored now
+        EXPECT_TRUE(fs::exists(path));                 // and not set aside
+    }
+    auto again = restart(QMessageBox::Yes);
+    EXPECT_EQ(again->match().match_teams[1], 3);
+}
+
+// Every journal kept is listed, set-aside ones included, and the chosen one is restored.
+TEST_F(Restore, TheMenuListsEveryJournalKeptAndRestoresTheChosenOne) {
+    click_type(0);
+    click_player(301);
+    const std::string recorded = session_state(form->session());
+    auto declined = restart(QMessageBox::No);
+    ASSERT_EQ(declined->match().match_teams[1], -1);
+    QStringList rows;
+    {
+        TModalScript choose({[&rows](QWidget* modal, TModalScript&) {
+            auto* list = modal->findChild<QTreeWidget*>("lvJournals");
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < list->columnCount(); ++column) {
+                    cells << list->topLevelItem(row)->text(column);
+                }
+                rows << cells.join(" | ");
+            }
+            list->setCurrentItem(list->topLevelItem(0));
+            QTest::keyClick(list, Qt::Key_Return);
+        }});
+        control<QAction>(*declined, "RestoreJournal")->trigger();
+    }
+    ASSERT_EQ(rows.size(), 1) << rows.join("\n").toStdString();
+    EXPECT_TRUE(rows[0].startsWith("Третьи — Пятые | 10:0 | 1 | ")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(" | отложен")) << rows[0].toStdString();
+    EXPECT_EQ(session_state(declined->session()), recorded);
+    // It goes on in a journal of its own, offered at the next start like any match in progress.
+    EXPECT_TRUE(fs::exists(declined->session().journal_path()));
+    declined.reset();
+    QStringList seen;
+    auto again = restart(QMessageBox::Yes, &seen);
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_EQ(session_state(again->session()), recorded);
+}
+
+// The clock ran when the program was killed: offered as it would stand now, and said which.
+TEST_F(Restore, ARunningClockIsOfferedAsItWouldStandNow) {
+    const int64_t epoch = 1765791912000;
+    form->session().set_wall_clock([this, epoch] { return epoch + now; });
+    if (!form->session().clock_running()) {
+        QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
+    }
+    ASSERT_TRUE(form->session().clock_running());
+    now += 5300;
+    click_type(0);
+    click_player(301);
+    const uint32_t recorded = match_time(form->match(), now);
+    now += 30000;
+    auto again = std::make_unique<TMainForm>(config.path());
+    again->session().set_wall_clock([this, epoch] { return epoch + now; });
+    TModalScript script({TModalScript::press(QMessageBox::Yes), TModalScript::press(QMessageBox::Yes)});
+    again->offer_restore();
+    ASSERT_EQ(script.seen.size(), 2);
+    const QString expected = QString::fromStdString(
+        "Часы матча шли, когда программа остановилась. Последняя запись "
+        "журнала: " +
+        format_match_time(recorded) + ", 30 с назад.");
+    EXPECT_TRUE(script.seen[1].startsWith(expected)) << script.seen[1].toStdString();
+    EXPECT_TRUE(again->session().clock_running());
+    EXPECT_EQ(again->stb_panel(0)->text().toStdString(),
+              "Часы матча продолжены и идут: " + format_match_time(recorded + 30000));
+}
+
+// While the journal cannot be written the window says so, for as long as it lasts.
+TEST_F(Restore, AJournalThatCannotBeWrittenIsMarkedUntilItIsWrittenAgain) {
+    auto* mark = control<QLabel>(*form, "JournalMark");
+    EXPECT_TRUE(mark->isHidden());
+    fs::remove_all(config.path() / "logs");
+    std::ofstream(config.path() / "logs") << "a file where the folder was";
+    {
+        TModalScript told({TModalScript::press(QMessageBox::Ok)});
+        click_type(0);
+        click_player(301);
+        ASSERT_EQ(told.seen.size(), 1);
+        EXPECT_TRUE(told.seen[0].startsWith("Журнал матча больше не записывается ("))
+            << told.seen[0].toStdString();
+    }
+    EXPECT_FALSE(mark->isHidden());
+    EXPECT_FALSE(mark->toolTip().isEmpty());
+    click_type(0);  // still failing: said once, marked all along
+    click_player(302);
+    EXPECT_FALSE(mark->isHidden());
+    fs::remove(config.path() / "logs");
+    click_type(0);
+    click_player(303);
+    EXPECT_TRUE(mark->isHidden());
+    const std::string recorded = session_state(form->session());
+    auto again = restart(QMessageBox::Yes);
+    EXPECT_EQ(session_state(again->session()), recorded);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "desk_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "system_reason.h"
+
+TDeskLock::~TDeskLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);  // the lock goes with it
+    }
+}
+
+TDeskLock::TDeskLock(TDeskLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+TDeskLock& TDeskLock::operator=(TDeskLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+TDeskLock::TResult TDeskLock::take(const std::filesystem::path& folder, std::string* reason) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    const std::filesystem::path path = folder / desk_lock_name;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (reason != nullptr) {
+            *reason = system_reason(errno);
+        }
+        return TResult::failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) {
+            return TResult::held_elsewhere;
+        }
+        if (reason != nullptr) {
+            *reason = system_reason(error);
+        }
+        return TResult::failed;
+    }
+    // The holder's process number, for whoever looks at the folder; the lock itself is flock's.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+    return TResult::taken;
+}
