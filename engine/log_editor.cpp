@@ -127,7 +127,10 @@ bool TLogEditor::lbAllEventsKeyDown(TLogKey key) {
                 } else if (row == state_.edit_row && refused_) {
                     // The typed text was refused and the old command is already taken back:
                     // bringing the old text back would show an event the counters no longer
-                    // hold. The typed text stays, described as what it is, and nothing is pending.
+                    // hold. The refused text stays, described as what it is, and nothing is
+                    // pending; what was typed after it, never tried, goes (it may be a valid
+                    // command, which the row would then show without counting it).
+                    log_.set_cell(row, column, refused_code_);
                     describe_refused_row();
                     restore_text_ = log_.cell(row, column);
                     state_.edit_old_code = restore_text_;
@@ -211,6 +214,7 @@ void TLogEditor::take_changes() {
         // The old command is taken back and the new one counts for nothing: the row's
         // description must no longer tell of the event that was there.
         refused_ = true;
+        refused_code_ = new_code;
         log_.set_cell(row, log_description_column, describe_command(engine_.match(), new_code));
     }
     host_.process_pending_messages();
@@ -226,6 +230,9 @@ void TLogEditor::describe_refused_row() {
     }
     refused_ = false;
     const int row = state_.edit_row;
+    if (row < 1 || row >= log_.row_count()) {
+        return;  // never the header: the row it was about is gone
+    }
     log_.set_cell(row, log_description_column,
                   describe_command(engine_.match(), log_.cell(row, log_code_column)));
 }

@@ -52,6 +52,8 @@ public:
     // match (an event entry, a save): no row may show one command while the counters hold another.
     // A refused edit is tried again (it may have been put right since).
     void settle_pending_edit();
+    // The log is about to be emptied for another match: nothing of this one is left to describe.
+    void forget() { refused_ = false; }
     // Gives up the pending edit (an event entry has completed): nothing is pending afterwards. A
     // refused edit's row keeps the typed text, and its description then tells what that text is,
     // no longer the event taken back.
@@ -78,5 +80,6 @@ private:
     std::string restore_text_;
     // The pending edit's text was tried and refused; the old command is already taken back.
     bool refused_ = false;
+    std::string refused_code_;  // the text that was refused
     bool committing_ = false;
 };

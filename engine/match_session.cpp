@@ -499,6 +499,7 @@ std::vector<TMatchJournal::TKept> TMatchSession::kept_journals() const {
 
 void TMatchSession::clear_match() {
     editor_->settle_pending_edit();
+    editor_->forget();
     entry_->abandon_entry();
     edit_ = TLogEditState{};
     keyboard_->forget();
@@ -532,6 +533,17 @@ void TMatchSession::clear_match() {
     change_.counters = true;
     change_.clock = true;
     change_.log = true;
+}
+
+void TMatchSession::start_over() {
+    const TOperation operation(*this);
+    journal_wanted_ = false;
+    if (journal_->is_open()) {
+        journal_->end("next-match");
+    }
+    clear_match();
+    restored_clock_.reset();
+    unsaved_ = false;
 }
 
 TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::path& path, bool replacing) {

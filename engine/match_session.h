@@ -215,6 +215,11 @@ public:
     // The secretary did not want it: the journal is kept under another name, never offered again.
     void decline_journal(const std::filesystem::path& path);
 
+    // ---- the next match ----
+    // The match in progress ends (its journal too) and the next starts from nothing: no teams, an
+    // empty log, every counter, the clock and the penalty box at zero, nothing pending.
+    void start_over();
+
     // ---- a protocol read back ----
     // Replaces the match by the one a protocol holds (read with read_protocol): teams, positions
     // (asked where no row shows a player's role), line-up, every row as saved, the counters from the

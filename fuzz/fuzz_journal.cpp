@@ -1,7 +1,9 @@
 // Arbitrary journals restored into a match of the sample league: truncated, damaged, foreign or from
 // another version, a journal never crashes the restore, and the match it leaves can be played on.
 // An input whose first byte is odd is read as it is (the reader's own checks); otherwise each of
-// its lines gets a right checksum first, so that the replay of records is reached too.
+// its lines gets a right checksum first, so that the replay of records is reached too. The second
+// byte may take a player out of the league first, as an edited team file would between a crash and
+// the restart.
 #include <unistd.h>
 
 #include <cstddef>
@@ -45,9 +47,12 @@ std::string with_checksums(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A folder of this process's own: the restore keeps copies of damaged journals beside them.
+    // A folder of this process's own, in memory where the system has one: the restore writes and
+    // flushes its journal like the program does. The restore keeps copies of damaged journals.
     static const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("fieldtally-fuzz-" + std::to_string(::getpid()));
+        (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                   : std::filesystem::temp_directory_path()) /
+        ("fieldtally-fuzz-" + std::to_string(::getpid()));
     static const std::filesystem::path path = folder / "match.ftj";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -55,18 +60,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes = !input.empty() && (data[0] & 1) ? std::string(input) : with_checksums(input);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
-    TMatchSession session([] { return 0u; });
-    session.match() = sample_match();
-    TSessionDriver secretary(session);
-    const TMatchSession::TRestored restored = session.restore_journal(path);
-    FUZZ_CHECK(restored.restored || !restored.left_out.empty());
-    FUZZ_CHECK(session.log().row_count() >= 2);
-    // Whatever came back can be played on.
-    for (uint8_t step = 0; step < 24; ++step) {
-        secretary.step(step % 12, static_cast<uint8_t>(step * 37 + size));
+    // One session for the whole run, started over on the sample match for each input.
+    static TMatchSession session([] { return 0u; });
+    static const bool loaded = (session.match() = sample_match(), true);
+    FUZZ_CHECK(loaded);
+    session.start_over();
+    session.settings() = TSessionSettings{};
+    prepare_sample(session.match());
+    session.set_folders(folder, folder);
+    // A player of a playing team taken out of the league, put back after the input.
+    std::unique_ptr<TPlayer>* taken_from = nullptr;
+    std::unique_ptr<TPlayer> taken;
+    if (size > 1 && (data[1] & 0x80)) {
+        auto& players = session.match().teams_table[1 + (data[1] & 1)]->players;
+        taken_from = &players[static_cast<std::size_t>(data[1] & 0x3f) % players.size()];
+        taken = std::move(*taken_from);
     }
-    FUZZ_CHECK(session.log().row_count() >= 2);
-    session.end_journal("fuzz");
+    {
+        TSessionDriver secretary(session);
+        const TMatchSession::TRestored restored = session.restore_journal(path);
+        FUZZ_CHECK(restored.restored || !restored.left_out.empty());
+        FUZZ_CHECK(session.log().row_count() >= 2);
+        // Whatever came back can be played on.
+        for (uint8_t step = 0; step < 24; ++step) {
+            secretary.step(step % 12, static_cast<uint8_t>(step * 37 + size));
+        }
+        FUZZ_CHECK(session.log().row_count() >= 2);
+        session.end_journal("fuzz");
+    }
+    if (taken_from != nullptr) {
+        *taken_from = std::move(taken);
+    }
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,5 +1,8 @@
 // A match set up on the bundled sample league, as the fuzz targets' playing field: the first two
 // teams play, each player at the first role of his set, the first seven of each team on the field.
+// sample_match() builds one from the files (read once); prepare_sample() puts a match built so back
+// as it was set up, in place and without reading or allocating, so that a target spends its time
+// on its input rather than on building the league again for each one.
 #pragma once
 
 #include <cstdlib>
@@ -10,6 +13,44 @@
 #include "ini.h"
 #include "match_host.h"
 #include "model.h"
+
+// The sample match as set up: nothing counted, nothing pending, the clock at zero.
+inline void prepare_sample(TMatch& match) {
+    for (const auto& team : match.teams_table) {
+        if (!team) {
+            continue;
+        }
+        team->score = 0;
+        for (const auto& player : team->players) {
+            if (player) {
+                player->position = 0;
+                player->on_field = 0;
+                player->fouls = player->tech_fouls = player->goals = player->own_goals = player->rating = 0;
+            }
+        }
+    }
+    match.match_teams = {-1, 1, 2};
+    match.param_queue.clear();
+    match.starting_lineup.reset();
+    match.last_choice.clear();
+    match.clock_accumulated = match.clock_start_tick = match.timeout_start_tick = 0;
+    match.clock_running = false;
+    for (int id : {1, 2}) {
+        int on_field = 0;
+        for (auto& player : match.teams_table[static_cast<std::size_t>(id)]->players) {
+            if (!player) {
+                continue;
+            }
+            for (int role = 0; role < role_count; ++role) {
+                if (player->rolecode & (1 << role)) {
+                    player->position = static_cast<uint8_t>(role);
+                    break;
+                }
+            }
+            player->on_field = on_field++ < 7 ? 1 : 0;
+        }
+    }
+}
 
 inline TMatch sample_match() {
     static const std::filesystem::path config = std::filesystem::path(FIELDTALLY_SOURCE_DIR) / "config";
@@ -34,22 +75,7 @@ inline TMatch sample_match() {
     }
     match.event_types = read_event_types(types);
     match.event_kinds = read_event_kinds(kinds);
-    match.match_teams = {-1, 1, 2};
-    for (int id : {1, 2}) {
-        int on_field = 0;
-        for (auto& player : match.teams_table[static_cast<std::size_t>(id)]->players) {
-            if (!player) {
-                continue;
-            }
-            for (int role = 0; role < role_count; ++role) {
-                if (player->rolecode & (1 << role)) {
-                    player->position = static_cast<uint8_t>(role);
-                    break;
-                }
-            }
-            player->on_field = on_field++ < 7 ? 1 : 0;
-        }
-    }
+    prepare_sample(match);
     return match;
 }
 

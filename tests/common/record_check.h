@@ -44,21 +44,53 @@ inline TMatch clone_match(const TMatch& match) {
     return copy;
 }
 
+// `copy` (a clone_match of `source`) made equal to `source` again, in place: no allocation for a
+// check that runs after every step.
+inline void restore_clone(TMatch& copy, const TMatch& source) {
+    for (std::size_t t = 0; t < source.teams_table.size(); ++t) {
+        const auto& team = source.teams_table[t];
+        if (!team) {
+            continue;
+        }
+        TTeam& into = *copy.teams_table[t];
+        into.score = team->score;
+        for (std::size_t p = 0; p < team->players.size(); ++p) {
+            if (const auto& player = team->players[p]) {
+                TPlayer& same = *into.players[p];
+                same.position = player->position;
+                same.on_field = player->on_field;
+                same.fouls = player->fouls;
+                same.tech_fouls = player->tech_fouls;
+                same.goals = player->goals;
+                same.own_goals = player->own_goals;
+                same.rating = player->rating;
+            }
+        }
+    }
+    copy.match_teams = source.match_teams;
+    copy.param_queue.clear();
+}
+
 class TRecordCheck {
 public:
     // `start` is the match as it was set up, before its first event. With `validity_fixed` (no new
     // match is set up meanwhile, so a command's validity never changes) a row's command must
     // count exactly when it is valid, the pending hand edit's row excepted.
     explicit TRecordCheck(const TMatch& start, bool validity_fixed = true)
-        : start_(clone_match(start)), validity_fixed_(validity_fixed) {}
+        : start_(clone_match(start)),
+          replayed_(clone_match(start)),
+          engine_(replayed_, quiet_),
+          validity_fixed_(validity_fixed) {}
+    TRecordCheck(const TRecordCheck&) = delete;  // its engine works on its own copy
+    TRecordCheck& operator=(const TRecordCheck&) = delete;
 
     // Empty when the record is true; otherwise what differs, one finding per line.
     std::string check(const TMatch& live, const TLogRows& log, const TLogEditState& edit) {
         std::ostringstream found;
         check_rows(live, log, edit, found);
-        TMatch replayed = clone_match(start_);
-        TReplayHost quiet;
-        TMatchEngine engine(replayed, quiet);
+        restore_clone(replayed_, start_);
+        TMatch& replayed = replayed_;
+        TMatchEngine& engine = engine_;
         std::vector<std::string> substitutions;
         for (int row = 1; row < log.row_count(); ++row) {
             if (const std::optional<std::string>& counted = log.counted(row)) {
@@ -152,6 +184,9 @@ private:
     }
 
     TMatch start_;
+    TMatch replayed_;  // the counters the rows give, recounted at every check
+    TReplayHost quiet_;
+    TMatchEngine engine_;
     bool validity_fixed_;
     std::vector<std::string> header_;
     std::vector<std::string> substitutions_;

@@ -427,4 +427,20 @@ TEST_F(Recording, ARefusedEditTriedAgainAndGivenUp) {
     EXPECT_EQ(score(7), 20);
 }
 
+// A commit refused, then the text put right in the editor and Esc pressed: the row shows the text
+// that was tried and refused, counting nothing, not a valid command it does not count.
+TEST_F(Recording, EscAfterARefusedCommitBringsBackTheRefusedText) {
+    enter(0, {{'p', 701}});
+    ASSERT_EQ(score(7), 10);
+    open_and_type(1, 2, {"g 7019"});
+    editor.settle_pending_edit();  // tried while the editor stays open: refused, the goal taken back
+    ASSERT_EQ(score(7), 0);
+    type_more("g 701");  // put right, never tried
+    editor.lbAllEventsKeyDown(TLogKey::escape);
+    EXPECT_EQ(code(1), "g 7019");
+    EXPECT_EQ(log.counted(1), std::nullopt);
+    EXPECT_EQ(description(1), describe_command(match, "g 7019"));
+    EXPECT_EQ(score(7), 0);
+}
+
 }  // namespace

@@ -409,4 +409,33 @@ TEST_F(Journal, AJournalThatCannotBeWrittenIsTriedAgainAndComesBackWhole) {
     restores_whole(anew);
 }
 
+// The next match from nothing: a session started over holds what a fresh one holds, and the
+// journal of the match before ends cleanly.
+TEST_F(Journal, StartingOverLeavesNothingOfTheMatchBefore) {
+    set_up_match(first);
+    TSessionDriver secretary(first);
+    first.toggle_clock();
+    now += 4000;
+    for (const char* player : {"1", "2"}) {
+        first.choose_event_type(0);
+        first.pick_player(1, player);
+    }
+    first.choose_event_type(0);  // an entry left half done
+    const fs::path before = first.journal_path();
+    first.start_over();
+    TMatchSession fresh;
+    fresh.load_configuration(folder.path());
+    EXPECT_EQ(session_state(first), session_state(fresh));
+    EXPECT_FALSE(first.clock_running());
+    EXPECT_EQ(match_time(first.match(), now), 0u);
+    EXPECT_TRUE(first.match().param_queue.empty());
+    EXPECT_TRUE(first.penalty_box().empty());
+    EXPECT_FALSE(first.has_unsaved_changes());
+    const TJournalContents ended = read_journal(read_file(before));
+    ASSERT_GE(ended.records.size(), 2u);
+    EXPECT_EQ(ended.records[ended.records.size() - 2][0], "end");
+    EXPECT_EQ(ended.records[ended.records.size() - 2][3], "next-match");
+    EXPECT_FALSE(fresh.find_unfinished_journal().has_value());
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "Fieldtally.h"
 #include "Main.h"
+#include "desk_lock.h"
 #include "match_clock.h"
 #include "modal.h"
 #include "window_fixture.h"
@@ -291,6 +292,24 @@ TEST(MainWindow, SkippedTeamEntriesAreListedOnceAfterStartUp) {
     EXPECT_TRUE(script.seen[0].contains("two.ini, секция [Player1], id=150"));
     ASSERT_EQ(form.match().teams_table.size(), 3u);
     EXPECT_NE(form.match().teams_table[2]->players[4], nullptr);
+}
+
+// A second Fieldtally on the same data is told that a match is kept there and ends; on other
+// data, or once the first has ended, it starts.
+TEST(MainWindow, ASecondDeskOnTheSameFolderSaysSoAndDoesNotStart) {
+    TConfigFolder config;
+    const TPlaces places = portable_places(config.path());
+    TDeskLock first;
+    ASSERT_TRUE(claim_desk(places, first));
+    TDeskLock second;
+    TModalScript script({TModalScript::press(QMessageBox::Ok)});
+    EXPECT_FALSE(claim_desk(places, second));
+    ASSERT_EQ(script.seen.size(), 1);
+    EXPECT_TRUE(script.seen[0].startsWith("Fieldtally уже ведёт матч с журналами в папке " +
+                                          QString::fromStdString(places.journals.string())))
+        << script.seen[0].toStdString();
+    first = TDeskLock{};
+    EXPECT_TRUE(claim_desk(places, second));
 }
 
 TEST(MainWindow, TheLicenceNoticeIsAPlainMessage) {
