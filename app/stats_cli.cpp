@@ -25,8 +25,6 @@ const char* const usage =
     "  -h, --help           эта справка\n";
 const char* const default_output = "Статистика.xlsx";
 const char* const protocol_extension = ".fty";
-// Far beyond any match, yet small enough to read whole.
-constexpr std::uintmax_t largest_protocol = 64ULL * 1024 * 1024;
 
 std::string quoted(const std::filesystem::path& path) {
     return "«" + path.string() + "»";
@@ -53,30 +51,6 @@ std::vector<std::filesystem::path> files_of(const std::filesystem::path& argumen
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-// The file's bytes, or why there are none.
-std::optional<std::string> read_whole(const std::filesystem::path& path, std::string& why) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        why = "нет такого файла";
-        return std::nullopt;
-    }
-    if (!std::filesystem::is_regular_file(path, error)) {
-        why = "это не файл";
-        return std::nullopt;
-    }
-    if (std::filesystem::file_size(path, error) > largest_protocol) {
-        why = "файл слишком велик для протокола";
-        return std::nullopt;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
-        why = "файл не удалось прочитать";
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -153,7 +127,9 @@ int run_stats(const std::vector<std::string>& arguments, const std::filesystem::
     for (std::size_t i = 0; i < total; ++i) {
         const std::filesystem::path& file = files[i];
         std::string why;
-        const std::optional<std::string> bytes = read_whole(file, why);
+        const TProtocolFile read_file = read_protocol_file(file);
+        const std::optional<std::string>& bytes = read_file.bytes;
+        why = read_file.why;
         if (!bytes) {
             say("Пропущен " + quoted(file) + ": " + why);
             ++skipped;

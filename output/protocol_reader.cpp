@@ -1,9 +1,15 @@
 #include "protocol_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 #include "encoding.h"
+#include "system_reason.h"
 
 namespace {
 
@@ -155,5 +161,60 @@ TProtocolRead read_protocol(std::string_view bytes, const TMatch& league) {
         protocol.row_lines.push_back(static_cast<int>(first + 1));
     }
     result.protocol = std::move(protocol);
+    return result;
+}
+
+TProtocolFile read_protocol_file(const std::filesystem::path& path, std::size_t limit) {
+    TProtocolFile result;
+    auto failed = [&result](int error) {
+        result.why = error == ENOENT   ? "нет такого файла"
+                     : error == EISDIR ? "это не файл"
+                                       : "файл не удалось прочитать (" + system_reason(error) + ")";
+        return result;
+    };
+    // The name first, then the file opened (without waiting, should it have become a pipe
+    // meanwhile) is checked again: a name can be changed between the two.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        return failed(errno);
+    }
+    if (!S_ISREG(named.st_mode)) {
+        result.why = "это не файл";
+        return result;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return failed(errno);
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        result.why = "это не файл";
+        return result;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return failed(error);
+        }
+        if (n == 0) {
+            break;
+        }
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+            ::close(fd);
+            result.why = "файл слишком велик для протокола";
+            return result;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    result.bytes = std::move(bytes);
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,3 +31,14 @@ struct TProtocolRead {
 // Checks the bytes against the format and against `league` (the teams and players of the
 // configuration): the teams must be loaded, the line-up's players must be theirs.
 TProtocolRead read_protocol(std::string_view bytes, const TMatch& league);
+
+// A protocol file's bytes, or why there are none. Only a regular file is read (a pipe, a device or
+// a folder is refused without waiting on it), and no more than `largest_protocol` bytes are ever
+// read, whatever size the system reports.
+struct TProtocolFile {
+    std::optional<std::string> bytes;
+    std::string why;  // "нет такого файла", "это не файл", "файл слишком велик для протокола", ...
+};
+// Far beyond any match (a protocol of a thousand events is some 50 KB), yet small enough to read whole.
+inline constexpr std::size_t largest_protocol = 64 * 1024 * 1024;
+TProtocolFile read_protocol_file(const std::filesystem::path& path, std::size_t limit = largest_protocol);

@@ -1,7 +1,6 @@
 #include "ProtocolOpenUnit.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -18,15 +17,11 @@ const char* const open_caption = "Открыть протокол";
 const char* const unsaved_question =
     "Протокол текущего матча не сохранён. Сохранить его, прежде чем открыть другой протокол?";
 const char* const not_opened_message = "Протокол %1 не открыт: %2.\n\nТекущий матч не изменён.";
-const char* const not_readable = "файл не удалось прочитать (%1)";
-const char* const too_big = "файл слишком велик для протокола";
 const char* const partly_message =
     "Протокол %1 открыт, но восстановлено не всё. Эти строки журнала оставлены такими, как были "
     "сохранены, и в счёт не вошли:";
 const char* const partly_more = "…и ещё %1 (полный список — в подробностях).";
 constexpr int problems_shown = 20;
-// Far beyond any match (a protocol of a thousand events is some 50 KB), yet small enough to read whole.
-constexpr qint64 largest_protocol = 64LL * 1024 * 1024;
 }  // namespace
 
 bool TProtocolOpen::may_replace_match(const char* question) {
@@ -74,19 +69,12 @@ bool TProtocolOpen::open_file(const QString& path, bool ask_unsaved) {
                              QString::fromUtf8(not_opened_message).arg(QDir::toNativeSeparators(path), why));
         return false;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return refuse(QString::fromUtf8(not_readable).arg(file.errorString()));
+    const TProtocolFile file = read_protocol_file(QFileInfo(path).absoluteFilePath().toStdString());
+    if (!file.bytes) {
+        return refuse(to_qstring(file.why));
     }
-    if (file.size() > largest_protocol) {
-        return refuse(QString::fromUtf8(too_big));
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return refuse(QString::fromUtf8(not_readable).arg(file.errorString()));
-    }
-    const TProtocolRead read = read_protocol(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), session_.match());
+    const std::string& bytes = *file.bytes;
+    const TProtocolRead read = read_protocol(bytes, session_.match());
     if (!read.protocol) {
         return refuse(to_qstring(read.problem));
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "encoding.h"
@@ -104,6 +106,37 @@ TEST(ProtocolReader, SaysWhatIsWrongAndWhere) {
         EXPECT_FALSE(read.protocol) << c.what;
         EXPECT_EQ(read.problem.rfind(c.problem, 0), 0u) << c.what << ": " << read.problem;
     }
+}
+
+// Whatever name it is given, the reader never waits on it and never reads past its limit: a pipe,
+// a device behind a link, a folder and a link loop are refused at once, each said as what it is.
+TEST(ProtocolFile, OnlyARegularFileIsReadAndNeverPastTheLimit) {
+    TTempFolder folder;
+    folder.write("match.fty", std::string(1000, 'x'));
+    ASSERT_EQ(::mkfifo((folder.path() / "pipe.fty").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder.path() / "zero.fty");
+    fs::create_symlink(folder.path() / "loop2.fty", folder.path() / "loop1.fty");
+    fs::create_symlink(folder.path() / "loop1.fty", folder.path() / "loop2.fty");
+    fs::create_directory(folder.path() / "folder.fty");
+    const struct {
+        const char* name;
+        std::size_t limit;
+        const char* why;  // empty: read
+    } cases[] = {
+        {"match.fty", 1000, ""},
+        {"match.fty", 999, "файл слишком велик для протокола"},
+        {"pipe.fty", largest_protocol, "это не файл"},
+        {"zero.fty", largest_protocol, "это не файл"},
+        {"folder.fty", largest_protocol, "это не файл"},
+        {"loop1.fty", largest_protocol, "файл не удалось прочитать (символические ссылки образуют петлю)"},
+        {"nowhere.fty", largest_protocol, "нет такого файла"},
+    };
+    for (const auto& c : cases) {
+        const TProtocolFile read = read_protocol_file(folder.path() / c.name, c.limit);
+        EXPECT_EQ(read.why, c.why) << c.name;
+        EXPECT_EQ(read.bytes.has_value(), std::string(c.why).empty()) << c.name;
+    }
+    EXPECT_EQ(read_protocol_file(folder.path() / "match.fty").bytes->size(), 1000u);
 }
 
 }  // namespace
