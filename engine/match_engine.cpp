@@ -156,7 +156,7 @@ bool TMatchEngine::run(std::string_view command, int row, bool undo, const TAnsw
         host_.show_rejection(done.rejection);
     }
     if (done.toggles_clock) {
-        host_.toggle_clock();
+        host_.catch_stops_clock(undo);
     }
     // The questions that come once the counters are done.
     if (!undo && done.warning) {

@@ -21,7 +21,7 @@ inline constexpr int32_t snitch_rating_step = 5;
 struct TEffect {
     bool done = false;                   // the counters changed as the code says
     std::string rejection;               // why the effect was left out (the configuration), for panel 1
-    bool toggles_clock = false;          // a snitch catch, or its take-back, toggles the match clock
+    bool toggles_clock = false;          // a snitch catch, or its take-back: the clock stops or resumes
     std::optional<std::string> warning;  // a player has reached a foul limit
 };
 

@@ -16,6 +16,9 @@ public:
     virtual bool referees_confirm_snitch() = 0;
     // The match clock's start/stop button: starts a stopped clock, stops a running one.
     virtual void toggle_clock() = 0;
+    // A caught snitch stops the match clock (a stopped clock stays stopped); its take-back starts
+    // the clock again only where the catch had stopped it.
+    virtual void catch_stops_clock(bool undo) = 0;
     // The timeout dialog for the event in log row `row`, shown modally.
     virtual void run_timeout(int row) = 0;
     // Whether the setting to offer the protocol save right after a caught snitch is on.
@@ -40,6 +43,7 @@ public:
     void warn_removal(const std::string&) override {}
     bool referees_confirm_snitch() override { return true; }
     void toggle_clock() override {}
+    void catch_stops_clock(bool) override {}
     void run_timeout(int) override {}
     bool offer_save_after_snitch() override { return false; }
     void save_protocol() override {}

@@ -152,6 +152,7 @@ const std::string& TMatchSession::read_clock() {
 
 void TMatchSession::toggle_clock() {
     const TOperation operation(*this);
+    catch_stopped_clock_ = false;  // the secretary's own start or stop: the catch's is past
     if (match_.clock_running) {
         stop_clock(match_, tick_());
     } else {
@@ -159,6 +160,18 @@ void TMatchSession::toggle_clock() {
     }
     change_.clock = true;
     journal_->clock_changed(match_.clock_running);
+}
+
+void TMatchSession::catch_stops_clock(bool undo) {
+    // A catch never starts the clock: it stops a running one. Taken back, it gives the time back
+    // only where it took it away.
+    const bool start = undo && catch_stopped_clock_ && !match_.clock_running;
+    const bool stop = !undo && match_.clock_running;
+    catch_stopped_clock_ = stop;
+    if (start || stop) {
+        toggle_clock();
+        catch_stopped_clock_ = stop;
+    }
 }
 
 void TMatchSession::reset_clock() {
@@ -527,6 +540,7 @@ void TMatchSession::clear_match() {
     match_.clock_accumulated = 0;
     match_.clock_running = false;
     match_.clock_start_tick = tick_();
+    catch_stopped_clock_ = false;
     clock_text_ = format_match_time(0);
     opened_protocol_.clear();
     change_.teams = true;

@@ -145,6 +145,7 @@ public:
     bool clock_running() const { return match_.clock_running; }
     // Starts a stopped clock, stops a running one (also when the engine asks it to).
     void toggle_clock() override;
+    void catch_stops_clock(bool undo) override;
     // Counts from zero again; running or stopped stays as it was.
     void reset_clock();
 
@@ -329,6 +330,7 @@ private:
     int depth_ = 0;
     bool unsaved_ = false;
     std::unique_ptr<TMatchJournal> journal_;
+    bool catch_stopped_clock_ = false;  // the last catch stopped a running clock
     bool journal_wanted_ = false;  // a match is in progress: its journal is to be written
     std::optional<std::string> journal_failure_;
     std::optional<TRestored> restored_clock_;  // the clock a restore found, until the secretary says

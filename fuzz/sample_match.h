@@ -92,6 +92,7 @@ public:
         return yes;
     }
     void toggle_clock() override {}
+    void catch_stops_clock(bool) override {}
     void run_timeout(int) override {}
     bool offer_save_after_snitch() override { return true; }
     void save_protocol() override {}

@@ -97,6 +97,7 @@ public:
         return answer;
     }
     void toggle_clock() override { calls.push_back("clock"); }
+    void catch_stops_clock(bool) override { calls.push_back("clock"); }
     void run_timeout(int row) override { calls.push_back("timeout " + std::to_string(row)); }
     bool offer_save_after_snitch() override { return offer_save; }
     void save_protocol() override { calls.push_back("save"); }

@@ -226,12 +226,14 @@ TEST_F(Session, QuestionsComeWhereTheRulesPutThemWithTheScreenUpToDate) {
     script.on_question = [&] {
         clock_told.push_back(!listener.changes.empty() && listener.changes.back().clock);
     };
+    session.toggle_clock();
+    listener.changes.clear();
     session.choose_event_type(3);
     session.pick_player(1, "3");
     EXPECT_EQ(script.asked, (std::vector<std::string>{"referees", "save"}));
     EXPECT_EQ(clock_told, (std::vector<bool>{false, true}));
     EXPECT_EQ(score(3), 50);
-    EXPECT_TRUE(session.clock_running());  // a catch toggles the clock: standing, it starts
+    EXPECT_FALSE(session.clock_running());  // the catch stopped it
     EXPECT_EQ(listener.redraws(), 1);
 
     session.settings().offer_save_after_snitch = false;
@@ -239,6 +241,28 @@ TEST_F(Session, QuestionsComeWhereTheRulesPutThemWithTheScreenUpToDate) {
     session.choose_event_type(3);
     session.pick_player(2, "3");
     EXPECT_EQ(script.asked, std::vector<std::string>{"referees"});
+}
+
+// A catch never starts the match clock; taken back, it restarts the clock only where it stopped it.
+TEST_F(Session, ACatchStopsARunningClockAndNeverStartsOne) {
+    set_up_match();
+    session.settings().offer_save_after_snitch = false;
+    auto catch_and_take_back = [&](bool running) {
+        if (session.clock_running() != running) {
+            session.toggle_clock();
+        }
+        session.choose_event_type(3);
+        session.pick_player(1, "3");
+        const bool after_catch = session.clock_running();
+        const int row = session.log().last_event_row().value_or(-1);
+        session.cell_selected(0, row);
+        script.row = row;
+        session.key_down(TLogKey::del);
+        return std::pair{after_catch, session.clock_running()};
+    };
+    EXPECT_EQ(catch_and_take_back(false), std::pair(false, false));
+    EXPECT_EQ(catch_and_take_back(true), std::pair(false, true));
+    EXPECT_EQ(score(3), 0);
 }
 
 TEST_F(Session, AHandEditAsksBeforeItTakesTheOldCommandBack) {
