@@ -20,9 +20,24 @@ bool display_missing() {
     return (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
 }
 
+const char* const usage_text =
+    "Использование: fieldtally [ПРОТОКОЛ.fty]\n"
+    "Протокол и статистика матча по квиддичу. Указанный протокол открывается после запуска.\n\n"
+    "  -h, --help     эта справка\n"
+    "  -V, --version  версия программы\n";
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Asked before any window: a name starting with "-" is never taken for a protocol.
+    if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (argc == 2 && (std::string(argv[1]) == "-V" || std::string(argv[1]) == "--version")) {
+        std::printf("fieldtally %s\n", FIELDTALLY_VERSION);
+        return 0;
+    }
     if (display_missing()) {
         std::fprintf(
             stderr,
@@ -35,5 +50,10 @@ int main(int argc, char* argv[]) {
     // "fieldtally [protocol.fty]": a protocol to reopen (the toolkit has taken its own options out).
     const QStringList arguments = QCoreApplication::arguments();
     const QString protocol = arguments.size() > 1 ? arguments.at(1) : QString();
+    if (protocol.startsWith('-')) {
+        std::fprintf(stderr, "fieldtally: неизвестный параметр «%s»\n%s", protocol.toLocal8Bit().constData(),
+                     usage_text);
+        return 2;
+    }
     return run_fieldtally(app, QCoreApplication::applicationDirPath().toStdString(), protocol);
 }

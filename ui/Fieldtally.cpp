@@ -1,5 +1,7 @@
 #include "Fieldtally.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -49,9 +51,10 @@ bool claim_desk(const TPlaces& places, TDeskLock& lock) {
     if (lock.take(places.journals) != TDeskLock::TResult::held_elsewhere) {
         return true;
     }
-    QMessageBox::warning(
-        nullptr, QString::fromUtf8(caption_text),
-        QString::fromUtf8(desk_busy_message).arg(QString::fromStdString(places.journals.string())));
+    const QString text =
+        QString::fromUtf8(desk_busy_message).arg(QString::fromStdString(places.journals.string()));
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());  // for a start from a terminal
+    QMessageBox::warning(nullptr, QString::fromUtf8(caption_text), text);
     return false;
 }
 

@@ -36,8 +36,29 @@ cmp "$source_dir/config/teams/dragons.ini" "$home/.config/fieldtally/teams/drago
 sleep 1
 # Still up: it found its configuration and shows the window (and the message about the copy).
 kill -0 "$pid" 2>/dev/null || { echo "the installed program ended:"; cat "$work/out.txt"; exit 1; }
+# A second start on the same data says a match is kept there and never gets a window of its own.
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+    "$prefix/bin/fieldtally" >"$work/second.txt" 2>&1 &
+second=$!
+for _ in $(seq 100); do
+    grep -q "уже ведёт матч" "$work/second.txt" && break
+    sleep 0.1
+done
+kill "$second" 2>/dev/null || true
+wait "$second" 2>/dev/null || true
+grep -q "Fieldtally уже ведёт матч с журналами в папке $home/.local/share/fieldtally/journals" \
+    "$work/second.txt" || { echo "a second start was not refused:"; cat "$work/second.txt"; exit 1; }
 kill "$pid"
 wait "$pid" 2>/dev/null || true
+
+# The command line asks nothing of a display for its help and version, and never takes an option for
+# a protocol.
+"$prefix/bin/fieldtally" --version | grep -qx "fieldtally [0-9.]*" || { echo "no version"; exit 1; }
+"$prefix/bin/fieldtally" --help | grep -q "^Использование: fieldtally" || { echo "no help"; exit 1; }
+if env QT_QPA_PLATFORM=offscreen HOME="$home" "$prefix/bin/fieldtally" --nonsense >"$work/bad.txt" 2>&1; then
+    echo "an unknown option was accepted"; exit 1
+fi
+grep -q "неизвестный параметр «--nonsense»" "$work/bad.txt" || { cat "$work/bad.txt"; exit 1; }
 
 "$prefix/bin/fieldtally-stats" -c "$home/.config/fieldtally" -o "$work/stats.xlsx" \
     "$source_dir/fuzz/seeds/fuzz_protocol/match" >/dev/null 2>&1
