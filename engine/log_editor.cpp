@@ -1,22 +1,11 @@
 #include "log_editor.h"
 
 #include "command.h"
+#include "scoped_flag.h"
 
 namespace {
 const char* const applied_1 = "Событие ";
 const char* const applied_2 = " отработано";
-
-// Set for the lifetime of a scope, cleared when it ends however it ends.
-class TScopedFlag {
-public:
-    explicit TScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TScopedFlag() { flag_ = false; }
-    TScopedFlag(const TScopedFlag&) = delete;
-    TScopedFlag& operator=(const TScopedFlag&) = delete;
-
-private:
-    bool& flag_;
-};
 }  // namespace
 
 TLogEditHost::~TLogEditHost() = default;

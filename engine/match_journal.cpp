@@ -688,9 +688,13 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
         case TKind::setting:
             problem = replay_setting(record);
             break;
+        case TKind::saved:
+            if (fields >= 1 && !record[3].empty()) {
+                saved_to_ = record[3];
+            }
+            break;
         case TKind::ready:
         case TKind::answer:
-        case TKind::saved:
         case TKind::restored:
         case TKind::end:
         case TKind::commit:
@@ -759,6 +763,7 @@ TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& pat
     // A journal of another version is never written under its version line.
     in_new_journal = in_new_journal || contents.version != journal_version;
     skipped_.clear();
+    saved_to_.clear();
     const std::size_t usable = usable_records(contents);
     if (usable == 0 || contents.records.front()[0] != name_of(TKind::begin)) {
         result.left_out.push_back(contents.problem.value_or("в журнале нет матча"));
@@ -798,6 +803,7 @@ TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& pat
         result.left_out.push_back(lost_text(lost) + (broken ? " (" + *broken + ")" : std::string()));
     }
     result.restored = true;
+    result.protocol_file = saved_to_;
     result.clock_was_running = match_.clock_running;
     result.clock_recorded = match_.clock_accumulated;
     result.recorded_at = stamp_moment(contents.records[trusted - 1][1]);

@@ -123,6 +123,7 @@ public:
         uint32_t clock_recorded = 0;                 // the clock at the journal's last record
         std::optional<int64_t> recorded_at;          // when that was (ms since the epoch)
         std::optional<uint32_t> clock_now;           // the clock now, had it gone on running
+        std::filesystem::path protocol_file;         // where the match was last saved (or opened from)
     };
     TRestored restore(const std::filesystem::path& path, bool in_new_journal);
 
@@ -163,5 +164,6 @@ private:
     // While restoring: a journal of a newer version (records not understood are passed over), and
     // what was passed over for players or teams no longer loaded.
     bool newer_ = false;
+    std::filesystem::path saved_to_;  // the last protocol file a replayed record names
     std::vector<std::string> skipped_;
 };

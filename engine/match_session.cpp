@@ -364,7 +364,9 @@ TMatchSession::TSaved TMatchSession::save_protocol(const std::filesystem::path& 
     saved.error = write_file_atomically(path, bytes);
     if (!saved.error) {
         unsaved_ = false;
-        journal_->saved(path);
+        // One match, one file: the next save proposes this one again.
+        opened_protocol_ = std::filesystem::absolute(path);
+        journal_->saved(opened_protocol_);
     }
     return saved;
 }
@@ -401,6 +403,17 @@ void TMatchSession::run_timeout(int row) {
 }
 
 void TMatchSession::save_protocol() {
+    // Asked in the middle of the catch: its row is not complete yet (the entry describes it after
+    // the counters). The offer waits for the end of the operation.
+    save_asked_ = true;
+}
+
+void TMatchSession::offer_save_if_asked() {
+    if (!save_asked_) {
+        return;
+    }
+    save_asked_ = false;
+    const TOperation operation(*this);
     ask().save_protocol();
 }
 
@@ -493,6 +506,9 @@ void TMatchSession::start_journal() {
         journal_state(std::move(problem));
     } else if (journal_->is_open()) {
         journal_state(std::nullopt);
+        if (!opened_protocol_.empty()) {
+            journal_->saved(opened_protocol_);  // the match's file, for a restore to propose again
+        }
     }
 }
 
@@ -581,6 +597,7 @@ TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::p
     if (!result.restored) {
         return result;
     }
+    opened_protocol_ = result.protocol_file;
     journal_wanted_ = true;
     journal_state(result.journal_problem);
     // The clock stands at its last value; the secretary starts it again, or takes it as it would

@@ -236,7 +236,8 @@ public:
     // The day of the match ("15.12.2026"): when it was set up, when its protocol was saved (a
     // protocol opened), when its journal began (a match restored).
     const std::string& match_date() const { return match_date_; }
-    // The protocol file the match was opened from; empty for a match set up here.
+    // The match's protocol file: the one it was opened from or last saved to (a restore finds it in
+    // the journal), proposed by the next save; empty until then, and for a new match.
     const std::filesystem::path& opened_protocol() const { return opened_protocol_; }
 
     // ---- the protocol ----
@@ -260,6 +261,7 @@ private:
         ~TOperation() {
             if (--session_.depth_ == 0) {
                 session_.flush();
+                session_.offer_save_if_asked();
             }
         }
         TOperation(const TOperation&) = delete;
@@ -269,6 +271,9 @@ private:
         TMatchSession& session_;
     };
     void flush();
+    // The save offered after a catch, once the operation that caught it is complete: the catch's
+    // row described, the screen, the board and the live files up to date.
+    void offer_save_if_asked();
     // Before a question: the screen behind it shows what has changed so far.
     TMatchQuestions& ask();
 
@@ -330,7 +335,9 @@ private:
     int depth_ = 0;
     bool unsaved_ = false;
     std::unique_ptr<TMatchJournal> journal_;
-    bool catch_stopped_clock_ = false;  // the last catch stopped a running clock
+    bool catch_stopped_clock_ = false;
+    bool save_asked_ = false;  // a catch asked for the save offer; made when its operation ends  // the last
+                               // catch stopped a running clock
     bool journal_wanted_ = false;  // a match is in progress: its journal is to be written
     std::optional<std::string> journal_failure_;
     std::optional<TRestored> restored_clock_;  // the clock a restore found, until the secretary says

@@ -38,12 +38,6 @@ const char* const caption_text = "Fieldtally";
 const char* const exit_question = "Вы действительно хотите выйти из программы?";
 const char* const missing_file_message = "Не найден обязательный файл ";
 const char* const confirm_title = "Подтверждение";
-const char* const licence_title = "Лицензионное соглашение";
-const char* const licence_notice =
-    "Fieldtally распространяется свободно и бесплатно.\n\n"
-    "Вы можете пользоваться программой, копировать её и передавать другим без ограничений. "
-    "Программа предоставляется «как есть», без каких-либо гарантий: ответственность за протокол "
-    "матча несёт секретарь, который его ведёт.";
 const char* const clock_start_caption = "Запустить";
 const char* const clock_stop_caption = "Остановить";
 const char* const clock_reset_question = "Вы действительно хотите обнулить время матча?";
@@ -51,34 +45,8 @@ const char* const warning_title = "Предупреждение";
 const char* const skipped_intro = "Некоторые записи файлов команд не загружены:";
 const char* const skipped_more = "…и ещё %1 (полный список — в подробностях).";
 constexpr int skipped_shown = 20;
-const char* const keys_title = "Клавиши";
-const char* const keys_intro =
-    "Событие можно записать с клавиатуры, когда курсор не в журнале (F6 — перейти между списком "
-    "событий и журналом).\n\nКлавиша события начинает его запись:";
-const char* const keys_rest =
-    "\n\nДальше:\n"
-    "    цифры — номер игрока или номер варианта из списка;\n"
-    "    Enter — записать то, что показано в строке состояния;\n"
-    "    ← / → — левая или правая команда; после номера — игрок с этим номером в ней;\n"
-    "    Backspace — стереть цифру, а если цифр нет — прервать ввод события.\n\n"
-    "Журнал: F2 или Enter — изменить ячейку, Enter — записать изменение, Esc — вернуть прежний "
-    "текст, Delete — удалить событие.\n"
-    "Часы матча: Esc останавливает идущие часы.\n"
-    "Меню: Ctrl+N — новый матч, Ctrl+O — открыть протокол, Ctrl+S — сохранить протокол, Ctrl+T — списки "
-    "команд, Ctrl+B — табло для зрителей, Ctrl+X — выход, F1 — эта справка.";
 const char* const penalty_box_caption = "Удалены: ";
 const char* const penalty_over_message = "Время удаления истекло: %1 может вернуться на поле";
-const char* const about_title = "О программе";
-const char* const about_text =
-    "Fieldtally — протокол и статистика матча по квиддичу.\n\n"
-    "Файлы команд и событий: %1\n"
-    "Протоколы: %2\n"
-    "Журналы матчей: %3";
-const char* const about_portable = "\n\nПрограмма работает из своей папки: всё хранится рядом с ней.";
-const char* const live_folder_key = "live_folder";
-const char* const live_folder_caption = "Папка для файлов трансляции";
-const char* const live_stop_question = "Прекратить запись файлов для трансляции в папку %1?";
-const char* const live_failed_message = "Файлы для трансляции записать не удалось: %1";
 
 // Tells a box closed from its title bar apart from one answered with Esc (which presses No).
 class TTitleCloseWatcher : public QObject {
@@ -131,13 +99,7 @@ TMainForm::TMainForm(TPlaces places, QWidget* parent)
     // window's filter on its controls sees every event once.
     entry_keys_ = new TEntryKeyFilter(*this);
     QApplication::instance()->installEventFilter(entry_keys_);
-    // The folder for streaming software named in an earlier run is written again.
-    const QString live = QSettings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"))
-                             .value(QString::fromLatin1(live_folder_key))
-                             .toString();
-    if (!live.isEmpty() && QFileInfo(live).isDir()) {
-        live_files_ = std::make_unique<TLiveFiles>(*session_, live.toStdString());
-    }
+    resume_live_files();
 }
 
 TMainForm::~TMainForm() {
@@ -514,84 +476,8 @@ void TMainForm::N8Click() {
     saving_.save();
 }
 
-void TMainForm::N15Click() {
+void TMainForm::OpenProtocolClick() {
     ensure_teams();
     opening_.open();
     lbEvents->setFocus();  // the entry keys work on the opened match too
-}
-
-void TMainForm::N12Click() {
-    QString text = QString::fromUtf8(keys_intro);
-    const std::vector<TEvent>& types = session_->match().event_types;
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        const QString key = TEventTypeDelegate::key_label(session_->event_type_keys()[i]);
-        if (!key.isEmpty()) {
-            text += QStringLiteral("\n    %1 — %2").arg(key, to_qstring(types[i].name));
-        }
-    }
-    text += QString::fromUtf8(keys_rest);
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(keys_title), text, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("KeysHelp"));
-    box.exec();
-}
-
-void TMainForm::N13Click() {
-    if (!scoreboard_) {
-        scoreboard_ = std::make_unique<TScoreboardForm>(*session_);
-    }
-    scoreboard_->show();
-    scoreboard_->raise();
-}
-
-bool TMainForm::start_live_files(const QString& folder) {
-    live_files_ = std::make_unique<TLiveFiles>(*session_, folder.toStdString());
-    if (const auto problem = live_files_->problem()) {
-        live_files_.reset();
-        QMessageBox::warning(this, QString::fromUtf8(caption_text),
-                             QString::fromUtf8(live_failed_message).arg(to_qstring(*problem)));
-        return false;
-    }
-    return true;
-}
-
-void TMainForm::N14Click() {
-    QSettings settings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"));
-    if (live_files_) {
-        const QString folder = to_qstring(live_files_->folder().string());
-        if (QMessageBox::question(this, QString::fromUtf8(confirm_title),
-                                  QString::fromUtf8(live_stop_question).arg(folder),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
-            live_files_.reset();
-            settings.remove(QString::fromLatin1(live_folder_key));
-        }
-        return;
-    }
-    QFileDialog dialog(this, QString::fromUtf8(live_folder_caption));
-    dialog.setObjectName(QStringLiteral("LiveFolderDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
-    }
-    const QString folder = dialog.selectedFiles().constFirst();
-    if (start_live_files(folder)) {
-        settings.setValue(QString::fromLatin1(live_folder_key), folder);
-    }
-}
-
-void TMainForm::N16Click() {
-    QString text = QString::fromUtf8(about_text)
-                       .arg(to_qstring(places_.configuration.string()),
-                            to_qstring(places_.protocols.string()), to_qstring(places_.journals.string()));
-    if (places_.portable) {
-        text += QString::fromUtf8(about_portable);
-    }
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(about_title), text, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("AboutBox"));
-    box.exec();
-}
-
-void TMainForm::N10Click() {
-    QMessageBox::information(this, QString::fromUtf8(licence_title), QString::fromUtf8(licence_notice));
 }

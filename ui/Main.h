@@ -129,16 +129,16 @@ protected:
     bool entry_key(QObject* watched, const QKeyEvent* event);
 
 protected slots:
-    virtual void N2Click();   // team browser
-    virtual void N3Click();   // new match
-    virtual void N8Click();   // save the protocol
-    virtual void N15Click();  // open a protocol
+    virtual void N2Click();            // team browser
+    virtual void N3Click();            // new match
+    virtual void N8Click();            // save the protocol
+    virtual void OpenProtocolClick();  // open a protocol
     void N5Click();
     void N10Click();
-    void N12Click();                 // the keys
-    void N13Click();                 // the scoreboard for the audience
-    void N14Click();                 // the folder of live files for streaming software
-    void N16Click();                 // about the program: the folders in use
+    void ShowKeysClick();            // the keys
+    void ScoreboardClick();          // the scoreboard for the audience
+    void LiveFilesClick();           // the folder of live files for streaming software
+    void AboutClick();               // about the program: the folders in use
     void RestoreFromJournalClick();  // a match from the list of journals kept
 
 private:
@@ -158,6 +158,8 @@ private:
 
     // What a restore could not rebuild, and the clock it found running.
     void report_restored(const TMatchSession::TRestored& restored, const std::filesystem::path& path);
+    // The live files' folder of an earlier run, written again.
+    void resume_live_files();
     // Waits for the team files, once, and gives them to the session.
     void ensure_teams();
     void build_controls();

@@ -279,12 +279,12 @@ void TMainForm::build_menu() {
     N2 = add_action(N1, "N2", "Просмотреть списки команд", QKeySequence(Qt::CTRL | Qt::Key_T));
     N3 = add_action(N1, "N3", "Начать новый матч", QKeySequence(Qt::CTRL | Qt::Key_N));
     N15 = add_action(N1, "N15", "Открыть протокол...", QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(N15, &QAction::triggered, this, &TMainForm::N15Click);
+    connect(N15, &QAction::triggered, this, &TMainForm::OpenProtocolClick);
     RestoreJournal = add_action(N1, "RestoreJournal", "Восстановить матч из журнала…", QKeySequence());
     connect(RestoreJournal, &QAction::triggered, this, &TMainForm::RestoreFromJournalClick);
     N8 = add_action(N1, "N8", "Сохранить протокол текущего матча", QKeySequence(Qt::CTRL | Qt::Key_S));
     N13 = add_action(N1, "N13", "Табло для зрителей", QKeySequence(Qt::CTRL | Qt::Key_B));
-    connect(N13, &QAction::triggered, this, &TMainForm::N13Click);
+    connect(N13, &QAction::triggered, this, &TMainForm::ScoreboardClick);
     N4 = N1->addSeparator();
     N4->setObjectName(QStringLiteral("N4"));
     N5 = add_action(N1, "N5", "Выход", QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -301,7 +301,7 @@ void TMainForm::build_menu() {
     N11 = add_setting(N6, "N11", "Предлагать сохранить протокол сразу после пойманного снитча", true);
     N14 = N6->addAction(QString::fromUtf8("Папка для трансляции…"));
     N14->setObjectName(QStringLiteral("N14"));
-    connect(N14, &QAction::triggered, this, &TMainForm::N14Click);
+    connect(N14, &QAction::triggered, this, &TMainForm::LiveFilesClick);
     // The check marks are the settings the session works with (and its journal records).
     auto follow = [this](QAction* item, TMatchSession::TSetting setting) {
         session_->set_setting(setting, item->isChecked());
@@ -318,9 +318,9 @@ void TMainForm::build_menu() {
     N10 = add_action(N9, "N10", "Лицензионное соглашение", QKeySequence());
     connect(N10, &QAction::triggered, this, &TMainForm::N10Click);
     N12 = add_action(N9, "N12", "Клавиши", QKeySequence(Qt::Key_F1));
-    connect(N12, &QAction::triggered, this, &TMainForm::N12Click);
+    connect(N12, &QAction::triggered, this, &TMainForm::ShowKeysClick);
     N16 = add_action(N9, "N16", "О программе", QKeySequence());
-    connect(N16, &QAction::triggered, this, &TMainForm::N16Click);
+    connect(N16, &QAction::triggered, this, &TMainForm::AboutClick);
     // F6 moves between the event list (where the entry keys work) and the log.
     auto* switch_pane = new QAction(this);
     switch_pane->setObjectName(QStringLiteral("SwitchPane"));

@@ -13,6 +13,7 @@
 #include "qt_text.h"
 #include "report_book.h"
 #include "report_layout.h"
+#include "scoped_flag.h"
 #include "workbook.h"
 
 namespace {
@@ -23,25 +24,13 @@ const char* const replaced_message =
 const char* const report_failed_message = "Не удалось построить отчёт: %1";
 const char* const report_not_opened_message =
     "Отчёт записан в файл %1, но открыть его не удалось: нет программы для таблиц.";
-
-// Set for the lifetime of a scope.
-class TBusy {
-public:
-    explicit TBusy(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TBusy() { flag_ = false; }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-private:
-    bool& flag_;
-};
 }  // namespace
 
 void TProtocolSave::save() {
     if (saving_) {
         return;  // a save already asks for its file
     }
-    const TBusy busy(saving_);
+    const TScopedFlag busy(saving_);
     session_.settle_pending_edit();
     const TMatch& match = session_.match();
     const TTeam* first = find_team(match, match.match_teams[1]);
@@ -61,7 +50,7 @@ void TProtocolSave::save() {
     SaveDialog1.setDefaultSuffix(QStringLiteral("fty"));
     SaveDialog1.setNameFilters({QString::fromUtf8(protocol_filter), QString::fromUtf8(all_files_filter)});
     SaveDialog1.setDirectory(folder);
-    // A protocol opened from a file is proposed back into that file.
+    // One match, one file: a match opened from a file or saved once is proposed back into it.
     const std::filesystem::path& opened = session_.opened_protocol();
     SaveDialog1.selectFile(opened.empty() ? QDir(folder).filePath(to_qstring(proposed))
                                           : to_qstring(opened.string()));

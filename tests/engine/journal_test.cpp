@@ -438,4 +438,24 @@ TEST_F(Journal, StartingOverLeavesNothingOfTheMatchBefore) {
     EXPECT_FALSE(fresh.find_unfinished_journal().has_value());
 }
 
+// One match, one file: once saved, the match proposes its file again, also after a restore; a new
+// match proposes a name of its own.
+TEST_F(Journal, TheMatchsFileIsKeptThroughARestore) {
+    set_up_match(first);
+    first.choose_event_type(0);
+    first.pick_player(1, "1");
+    const fs::path saved = folder.path() / "logs" / "match.fty";
+    ASSERT_FALSE(first.save_protocol(saved).error.has_value());
+    EXPECT_EQ(first.opened_protocol(), saved);
+    first.choose_event_type(0);
+    first.pick_player(1, "2");
+
+    TMatchSession again;
+    again.load_configuration(folder.path());
+    ASSERT_TRUE(again.restore_journal(first.journal_path()).restored);
+    EXPECT_EQ(again.opened_protocol(), saved);
+    set_up_match(again);
+    EXPECT_TRUE(again.opened_protocol().empty());
+}
+
 }  // namespace

@@ -217,7 +217,7 @@ protected:
     void N2Click() override { reached << QStringLiteral("N2"); }
     void N3Click() override { reached << QStringLiteral("N3"); }
     void N8Click() override { reached << QStringLiteral("N8"); }
-    void N15Click() override { reached << QStringLiteral("N15"); }
+    void OpenProtocolClick() override { reached << QStringLiteral("N15"); }
 };
 
 TEST(MainWindow, ShortcutsReachTheirHandlers) {

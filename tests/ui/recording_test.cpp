@@ -9,10 +9,13 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <QFileDialog>
+
 #include "EventLogModel.h"
 #include "Main.h"
 #include "TimeoutUnit.h"
 #include "modal.h"
+#include "protocol_reader.h"
 #include "window_fixture.h"
 
 namespace {
@@ -197,6 +200,43 @@ TEST_F(Recording, CorrectingTheLogByHand) {
     EXPECT_EQ(player(504).fouls, 0);
     EXPECT_EQ(form->log_model().row_count(), 4);
     EXPECT_EQ(log_cell(2, 2), "r 505");
+}
+
+// The save offered after a catch writes the match as the desk shows it once the catch is complete:
+// its row described, nothing left unsaved, the board already showing the catch.
+TEST_F(Recording, TheSaveOfferedAfterACatchWritesTheMatchAsShown) {
+    click_type(0);
+    click_player(301);
+    const fs::path target = config.path() / "logs" / "catch.fty";
+    int board_score_behind_dialog = -1;  // the desk's score while the save dialog is open
+    {
+        TModalScript script({TModalScript::press(QMessageBox::Yes),  // the referees confirm
+                             [&](QWidget* modal, TModalScript&) {
+                                 board_score_behind_dialog = score(3);
+                                 auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
+                                 edit->setText(QString::fromStdString(target.string()));
+                                 QTest::keyClick(edit, Qt::Key_Return);
+                             }});
+        click_type(6);
+        click_player(306);
+        ASSERT_EQ(script.answered(), 2);
+    }
+    EXPECT_EQ(board_score_behind_dialog, 60);  // the goal's 10 and the catch's 50, before the dialog
+    EXPECT_FALSE(form->session().has_unsaved_changes());
+    const TProtocolFile file = read_protocol_file(target);
+    ASSERT_TRUE(file.bytes.has_value()) << file.why;
+    const TProtocolRead read = read_protocol(*file.bytes, form->match());
+    ASSERT_TRUE(read.protocol.has_value()) << read.problem;
+    ASSERT_EQ(static_cast<int>(read.protocol->rows.size()), log_rows() - 1);
+    for (int row = 1; row < log_rows(); ++row) {
+        for (int column = 0; column < log_columns; ++column) {
+            EXPECT_EQ(
+                read.protocol->rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)],
+                form->log_model().cell(row, column))
+                << row << ", " << column;
+        }
+    }
+    EXPECT_EQ(log_cell(2, 1), "Снитч P306(Л) (Тр)");  // the catcher, in the file too
 }
 
 }  // namespace

@@ -228,8 +228,7 @@ TEST_F(Reopen, ADamagedOrForeignFileLeavesTheMatchInProgressAlone) {
     TModalScript missing({TModalScript::press(QMessageBox::No), TModalScript::press(QMessageBox::Ok)});
     EXPECT_FALSE(form->open_protocol_file(QString::fromStdString((config.path() / "nowhere.fty").string())));
     ASSERT_EQ(missing.seen.size(), 2);
-    EXPECT_TRUE(missing.seen[1].contains(" не открыт: нет такого файла."))
-        << missing.seen[1].toStdString();
+    EXPECT_TRUE(missing.seen[1].contains(" не открыт: нет такого файла.")) << missing.seen[1].toStdString();
     EXPECT_EQ(session_state(form->session()), before);
     EXPECT_TRUE(form->session().has_unsaved_changes());
 }
