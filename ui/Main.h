@@ -140,6 +140,7 @@ protected slots:
     void LiveFilesClick();           // the folder of live files for streaming software
     void AboutClick();               // about the program: the folders in use
     void RestoreFromJournalClick();  // a match from the list of journals kept
+    void NextMatchClick();           // the match in progress ends; the next starts from nothing
 
 private:
     // What the session says has changed, redrawn.
@@ -268,5 +269,6 @@ private:
     QAction* N14 = nullptr;
     QAction* N15 = nullptr;
     QAction* RestoreJournal = nullptr;
+    QAction* NextMatch = nullptr;
     QAction* N16 = nullptr;
 };

@@ -278,6 +278,8 @@ void TMainForm::build_menu() {
     N1->setAccessibleName(QStringLiteral("Меню"));
     N2 = add_action(N1, "N2", "Просмотреть списки команд", QKeySequence(Qt::CTRL | Qt::Key_T));
     N3 = add_action(N1, "N3", "Начать новый матч", QKeySequence(Qt::CTRL | Qt::Key_N));
+    NextMatch = add_action(N1, "NextMatch", "Следующий матч", QKeySequence());
+    connect(NextMatch, &QAction::triggered, this, &TMainForm::NextMatchClick);
     N15 = add_action(N1, "N15", "Открыть протокол...", QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(N15, &QAction::triggered, this, &TMainForm::OpenProtocolClick);
     RestoreJournal = add_action(N1, "RestoreJournal", "Восстановить матч из журнала…", QKeySequence());

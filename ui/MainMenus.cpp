@@ -13,6 +13,8 @@
 namespace {
 const char* const caption_text = "Fieldtally";
 const char* const confirm_title = "Подтверждение";
+const char* const next_match_question =
+    "Протокол текущего матча не сохранён. Сохранить его, прежде чем начать следующий матч?";
 const char* const licence_title = "Лицензионное соглашение";
 const char* const licence_notice =
     "Fieldtally распространяется свободно и бесплатно.\n\n"
@@ -46,6 +48,17 @@ const char* const live_folder_caption = "Папка для файлов тран
 const char* const live_stop_question = "Прекратить запись файлов для трансляции в папку %1?";
 const char* const live_failed_message = "Файлы для трансляции записать не удалось: %1";
 }  // namespace
+
+void TMainForm::NextMatchClick() {
+    ensure_teams();
+    if (!opening_.may_replace_match(next_match_question)) {
+        return;
+    }
+    // Nothing of the match before stays: log, scores, counters, clock, catch, penalty box; the
+    // board and the live files follow. Then the set-up of a new match, as «Начать новый матч».
+    session_->start_over();
+    N3Click();
+}
 
 void TMainForm::resume_live_files() {
     // The folder for streaming software named in an earlier run is written again.

@@ -189,7 +189,7 @@ TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
     for (QAction* action : control<QMenu>(form, "N1")->actions()) {
         first_menu << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
     }
-    EXPECT_EQ(first_menu, (QStringList{"N2", "N3", "N15", "RestoreJournal", "N8", "N13", "-",
+    EXPECT_EQ(first_menu, (QStringList{"N2", "N3", "NextMatch", "N15", "RestoreJournal", "N8", "N13", "-",
                                        "N5"}));  // opening, restoring and the scoreboard added
 
     // Every start: deletes confirmed, no line-up warning, save offered after the snitch.

@@ -239,4 +239,77 @@ TEST_F(Recording, TheSaveOfferedAfterACatchWritesTheMatchAsShown) {
     EXPECT_EQ(log_cell(2, 1), "Снитч P306(Л) (Тр)");  // the catcher, in the file too
 }
 
+// Two matches in a row on one desk: «Следующий матч» saves the first (after its question), then
+// the second starts from nothing. Each protocol is what a run of its own writes.
+TEST_F(Recording, TheNextMatchStartsFromNothingAndEachProtocolIsItsOwn) {
+    form->set_report_opener([](const QString&) { return true; });
+    auto save_to = [](fs::path target) {
+        return [target](QWidget* modal, TModalScript&) {
+            auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
+            edit->setText(QString::fromStdString(target.string()));
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+    };
+    auto first_match = [](TMainForm& desk) {
+        click_event_type(desk, 0);
+        ::click_player(desk, 301);
+        click_event_type(desk, 0);
+        ::click_player(desk, 502);
+    };
+    auto second_match = [](TMainForm& desk) {
+        click_event_type(desk, 0);
+        ::click_player(desk, 503);
+        click_event_type(desk, 2);
+        ::click_player(desk, 305);
+    };
+    const std::vector<int> all{0, 1, 2, 3, 4, 5, 6};
+    const fs::path logs = config.path() / "logs";
+    first_match(*form);
+    {
+        TModalScript script({TModalScript::press(QMessageBox::Yes), save_to(logs / "first.fty"),
+                             select_teams(2, 3), line_ups({0, 1, 2, 3, 4, 5, 7}, all)});
+        control<QAction>(*form, "NextMatch")->trigger();
+        ASSERT_EQ(script.answered(), 4);
+        EXPECT_EQ(script.seen[0],
+                  "Протокол текущего матча не сохранён. Сохранить его, прежде чем начать "
+                  "следующий матч?");
+    }
+    EXPECT_EQ(log_rows(), 2);  // nothing of the first match
+    EXPECT_EQ(score(3), 0);
+    EXPECT_EQ(score(5), 0);
+    EXPECT_EQ(player(502).goals, 0);
+    EXPECT_FALSE(form->session().clock_running());
+    EXPECT_EQ(form->match().clock_accumulated, 0u);
+    second_match(*form);
+    {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        TModalScript script({save_to(logs / "second.fty")});
+        QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(script.answered(), 1);
+    }
+
+    // The same matches, each in a run of its own.
+    auto separately = [&](const std::vector<int>& side1, auto play, const fs::path& target) {
+        TMainForm desk(config.path());
+        desk.set_tick_source([this] { return now; });
+        desk.set_report_opener([](const QString&) { return true; });
+        show_and_activate(desk);
+        const QStringList set_up = run_new_match(desk, {select_teams(2, 3), line_ups(side1, all)});
+        EXPECT_EQ(set_up.size(), 2) << set_up.join(" | ").toStdString();
+        play(desk);
+        desk.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&desk));
+        TModalScript script({save_to(target)});
+        QTest::keyClick(&desk, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(script.answered(), 1) << target;
+    };
+    separately(all, first_match, logs / "first alone.fty");
+    separately({0, 1, 2, 3, 4, 5, 7}, second_match, logs / "second alone.fty");
+    ASSERT_FALSE(read_file(logs / "second.fty").empty());
+    EXPECT_EQ(read_file(logs / "first.fty"), read_file(logs / "first alone.fty"));
+    EXPECT_EQ(read_file(logs / "second.fty"), read_file(logs / "second alone.fty"));
+    EXPECT_NE(read_file(logs / "first.fty"), read_file(logs / "second.fty"));
+}
+
 }  // namespace
