@@ -398,6 +398,15 @@ std::vector<TMatchJournal::TKept> TMatchJournal::kept(const std::filesystem::pat
         found.ended = std::any_of(
             contents.records.begin(), contents.records.begin() + static_cast<std::ptrdiff_t>(usable),
             [](const TJournalRecord& record) { return record[0] == name_of(TKind::end); });
+        for (std::size_t i = 0; i < usable; ++i) {
+            const TKind kind = kind_named(contents.records[i][0]);
+            if (kind == TKind::saved) {
+                found.saved = true;
+            } else if (kind == TKind::insert || kind == TKind::remove || kind == TKind::cell ||
+                       kind == TKind::apply || kind == TKind::undo || kind == TKind::row) {
+                found.saved = false;  // changed since
+            }
+        }
         found.damaged = usable < contents.records.size() ||
                         (contents.problem && contents.problem->find("оборвана") == std::string::npos);
         const std::string name = path.filename().string();
@@ -433,6 +442,22 @@ std::vector<TMatchJournal::TKept> TMatchJournal::kept(const std::filesystem::pat
         return a.last_change != b.last_change ? a.last_change > b.last_change : a.path > b.path;
     });
     return journals;
+}
+
+int TMatchJournal::prune(const std::filesystem::path& folder, const TMatch& league, int64_t now_ms,
+                         int days) {
+    const int64_t kept_for = int64_t{days} * 24 * 3600 * 1000;
+    int removed = 0;
+    for (const TKept& journal : kept(folder, league)) {
+        const std::optional<int64_t> last = stamp_moment(journal.last_change);
+        if (!journal.ended || !journal.saved || journal.damaged || journal.mark != TKept::TMark::none ||
+            !last || now_ms - *last < kept_for) {
+            continue;
+        }
+        std::error_code ignored;
+        removed += std::filesystem::remove(journal.path, ignored) ? 1 : 0;
+    }
+    return removed;
 }
 
 std::optional<TMatchJournal::TKept> TMatchJournal::find_unfinished(const std::filesystem::path& folder,

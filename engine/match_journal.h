@@ -97,6 +97,7 @@ public:
         bool ready = false;    // the match's set-up was complete
         bool ended = false;    // the match ended cleanly
         bool damaged = false;  // a part of it cannot be trusted
+        bool saved = false;    // its protocol was saved after the last change of the log
         enum class TMark { none, set_aside, copy, continued };
         TMark mark = TMark::none;  // what its name says of it
         // Offered back at start-up: a match that did not end and that nobody set aside.
@@ -107,6 +108,10 @@ public:
     static std::vector<TKept> kept(const std::filesystem::path& folder, const TMatch& league);
     // The newest journal of `folder` whose match did not end cleanly.
     static std::optional<TKept> find_unfinished(const std::filesystem::path& folder, const TMatch& league);
+    // Journals kept in order: one whose match ended cleanly with its protocol saved, untouched for
+    // `days`, is removed; an unfinished, set-aside, damaged or copied journal never is. How many went.
+    static int prune(const std::filesystem::path& folder, const TMatch& league, int64_t now_ms,
+                     int days = 30);
     // Why the journal cannot give back a match of `league` at all; nothing when it can.
     static std::optional<std::string> cannot_restore(const std::filesystem::path& path, const TMatch& league);
 

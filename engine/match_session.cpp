@@ -522,6 +522,10 @@ std::optional<TMatchSession::TUnfinished> TMatchSession::find_unfinished_journal
     return TMatchJournal::find_unfinished(journal_folder(), match_);
 }
 
+int TMatchSession::prune_journals() {
+    return TMatchJournal::prune(journal_folder(), match_, wall_());
+}
+
 std::vector<TMatchJournal::TKept> TMatchSession::kept_journals() const {
     return TMatchJournal::kept(journal_folder(), match_);
 }

@@ -202,6 +202,8 @@ public:
     // A journal of the folder "logs" whose match did not end cleanly, the newest one.
     using TUnfinished = TMatchJournal::TUnfinished;
     std::optional<TUnfinished> find_unfinished_journal() const;
+    // Journals of matches ended and saved more than 30 days ago are removed; how many.
+    int prune_journals();
     // Every journal of the folder "logs", the newest first.
     std::vector<TMatchJournal::TKept> kept_journals() const;
     // Rebuilds the match of a journal, asking nothing, with the clock stopped at its last value

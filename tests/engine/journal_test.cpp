@@ -458,4 +458,41 @@ TEST_F(Journal, TheMatchsFileIsKeptThroughARestore) {
     EXPECT_TRUE(again.opened_protocol().empty());
 }
 
+// Journals kept in order: a match ended cleanly with its protocol saved goes after 30 days; one not
+// saved, unfinished or set aside never goes.
+TEST_F(Journal, OnlySavedAndEndedJournalsAreRemovedAfterThirtyDays) {
+    const int64_t day = int64_t{24} * 3600 * 1000;
+    const int64_t epoch = 1765791912000;
+    int64_t wall = epoch;
+    auto match_journal = [&](bool save, const char* end) {
+        TMatchSession session([this] { return now; });
+        session.set_wall_clock([&] { return wall; });
+        session.load_configuration(folder.path());
+        set_up_match(session);
+        session.choose_event_type(0);
+        session.pick_player(1, "1");
+        if (save) {
+            EXPECT_FALSE(session.save_protocol(folder.path() / "logs" / "saved.fty").error.has_value());
+        }
+        if (end != nullptr) {
+            session.end_journal(end);
+        }
+        wall += 1000;
+        return session.journal_path();
+    };
+    const fs::path saved_and_ended = match_journal(true, "exit");
+    const fs::path ended_unsaved = match_journal(false, "exit");
+    const fs::path unfinished = match_journal(true, nullptr);
+    const fs::path set_aside = match_journal(true, nullptr);
+    TMatchJournal::decline(set_aside);
+    ASSERT_EQ(std::distance(fs::directory_iterator(folder.path() / "logs"), {}), 5);  // with the protocol
+
+    EXPECT_EQ(TMatchJournal::prune(folder.path() / "logs", first.match(), epoch + 29 * day), 0);
+    EXPECT_EQ(TMatchJournal::prune(folder.path() / "logs", first.match(), epoch + 31 * day), 1);
+    EXPECT_FALSE(fs::exists(saved_and_ended));
+    EXPECT_TRUE(fs::exists(ended_unsaved));
+    EXPECT_TRUE(fs::exists(unfinished));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "logs"), {}), 4);
+}
+
 }  // namespace
