@@ -85,6 +85,12 @@ int run_stats(const std::vector<std::string>& arguments, const std::filesystem::
         err << "Не указано ни одного протокола.\n\n" << usage;
         return 2;
     }
+    // The workbook replaces what stands under its name: never a protocol, never anything but a
+    // workbook.
+    if (output.extension() != ".xlsx") {
+        err << "Книга статистики должна называться *.xlsx: " << quoted(output) << ".\n";
+        return 2;
+    }
 
     TTournament tournament;
     const TTournament::TLoaded loaded = tournament.load_configuration(config);
@@ -103,6 +109,14 @@ int run_stats(const std::vector<std::string>& arguments, const std::filesystem::
     for (const std::filesystem::path& argument : named) {
         for (std::filesystem::path& file : files_of(argument, err, skipped)) {
             files.push_back(std::move(file));
+        }
+    }
+    for (const std::filesystem::path& file : files) {
+        std::error_code error;
+        if (std::filesystem::equivalent(file, output, error)) {
+            err << "Книга статистики " << quoted(output)
+                << " — это один из протоколов: он не будет заменён.\n";
+            return 2;
         }
     }
     // The progress line: rewritten in place on a terminal, a line now and then in a log.
@@ -154,6 +168,11 @@ int run_stats(const std::vector<std::string>& arguments, const std::filesystem::
         err << "\n";
     }
     out << "Матчей учтено: " << tournament.matches() << "; файлов пропущено: " << skipped << ".\n";
+    if (tournament.matches() == 0) {
+        // Nothing counted: a workbook of nothing would replace the statistics kept so far.
+        err << "Ни один протокол не учтён: книга " << quoted(output) << " не изменена.\n";
+        return 1;
+    }
     if (const auto problem = replace_with_workbook(output, tournament_sheets(tournament))) {
         err << "Не удалось записать книгу " << quoted(output) << ": " << *problem << "\n";
         return 1;

@@ -212,11 +212,41 @@ TEST_F(Stats, WrongCommandLinesAndUnwritableWorkbooksFail) {
     const std::string before = read_file(workbook);
     EXPECT_EQ(run({"-c", config.string(), "-o", (folder.path() / "no/such/folder.xlsx").string(), a}), 1);
     EXPECT_NE(err.str().find("Не удалось записать книгу"), std::string::npos) << err.str();
-    EXPECT_EQ(run({"-c", config.string(), "-o", folder.path().string(), a}), 1);  // a folder
+    EXPECT_EQ(run({"-c", config.string(), "-o", folder.path().string(), a}),
+              2);  // a folder: no workbook name
+    EXPECT_NE(err.str().find("Книга статистики должна называться *.xlsx"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"-c", config.string(), "-o", a, a}), 2);  // a protocol named as the output
     EXPECT_EQ(read_file(workbook), before);
     // Written again over the old one, nothing is left beside it.
     ASSERT_EQ(run({"-c", config.string(), "-o", workbook.string(), a}), 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 3);  // config, protocols, workbook
+}
+
+// The statistics never harm their inputs or what they wrote before: an output that is one of the
+// protocols is refused, and a run that counts nothing keeps the old workbook and fails.
+TEST_F(Stats, NeitherAProtocolNorTheLastWorkbookIsEverLost) {
+    const fs::path disguised =
+        folder.path() / "protocols" / "матч.xlsx";  // a protocol under a workbook's name
+    fs::copy_file(folder.path() / "protocols/a.fty", disguised);
+    const std::string protocol = read_file(disguised);
+    EXPECT_EQ(run({"-c", config.string(), "-o", disguised.string(),
+                   (folder.path() / "protocols/a.fty").string(), disguised.string()}),
+              2);
+    EXPECT_NE(err.str().find("это один из протоколов"), std::string::npos) << err.str();
+    EXPECT_TRUE(read_file(disguised) == protocol);  // untouched (a failure would print a whole workbook)
+
+    ASSERT_EQ(
+        run({"-c", config.string(), "-o", workbook.string(), (folder.path() / "protocols/a.fty").string()}),
+        0);
+    const std::string before = read_file(workbook);
+    EXPECT_EQ(
+        run({"-c", config.string(), "-o", workbook.string(),
+             (folder.path() / "protocols/broken.fty").string(), (folder.path() / "nothing.fty").string()}),
+        1);
+    EXPECT_NE(err.str().find("Ни один протокол не учтён: книга «" + workbook.string() + "» не изменена."),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(read_file(workbook), before);
 }
 
 }  // namespace
