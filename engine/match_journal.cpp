@@ -627,17 +627,7 @@ std::optional<std::string> TMatchJournal::replay_setting(const TJournalRecord& r
     const bool on = *value == 1;
     for (const auto& [setting, name] : setting_names) {
         if (record[3] == name) {
-            switch (setting) {
-                case TSetting::confirm_deletes:
-                    settings_.confirm_deletes = on;
-                    break;
-                case TSetting::warn_lineup_size:
-                    settings_.warn_lineup_size = on;
-                    break;
-                case TSetting::offer_save_after_snitch:
-                    settings_.offer_save_after_snitch = on;
-                    break;
-            }
+            settings_.set(setting, on);
             return std::nullopt;
         }
     }
@@ -747,23 +737,17 @@ std::string TMatchJournal::lost_text(const std::vector<TJournalRecord>& lost) co
             continue;
         }
         const std::string& row = lost[i][3];
-        std::string shown = lost[i][4];
-        bool described = false;
-        for (std::size_t j = i + 1; j < lost.size() && !described; ++j) {
-            if (lost[j].size() >= 6 && lost[j][0] == name_of(TKind::cell) && lost[j][3] == row &&
-                lost[j][4] == std::to_string(log_description_column) && !lost[j][5].empty()) {
-                shown = lost[j][5];
-                described = true;
-            }
-        }
-        for (std::size_t j = i; j-- > 0 && !described;) {
-            if (lost[j].size() >= 6 && lost[j][0] == name_of(TKind::cell) && lost[j][3] == row &&
-                lost[j][4] == std::to_string(log_description_column) && !lost[j][5].empty()) {
-                shown = lost[j][5];
-                described = true;
-            }
-        }
-        events.push_back(shown);
+        auto describes = [&](const TJournalRecord& record) {
+            return record.size() >= 6 && record[0] == name_of(TKind::cell) && record[3] == row &&
+                   record[4] == std::to_string(log_description_column) && !record[5].empty();
+        };
+        // The description the entry wrote after the command took effect, else one written before.
+        auto after = std::find_if(lost.begin() + static_cast<std::ptrdiff_t>(i) + 1, lost.end(), describes);
+        auto before = std::find_if(lost.rbegin() + static_cast<std::ptrdiff_t>(lost.size() - i), lost.rend(),
+                                   describes);
+        events.push_back(after != lost.end()     ? (*after)[5]
+                         : before != lost.rend() ? (*before)[5]
+                                                 : lost[i][4]);
     }
     const std::string after = " после " + format_match_time(match_.clock_accumulated);
     if (events.empty()) {

@@ -49,9 +49,6 @@
 #include "session_settings.h"
 #include "tick.h"
 
-// The settings as the journal names them.
-enum class TSetting { confirm_deletes, warn_lineup_size, offer_save_after_snitch };
-
 class TMatchJournal : public TLogObserver {
 public:
     // The match it writes down and rebuilds: its teams and counters, its log, its settings, and

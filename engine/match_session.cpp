@@ -456,17 +456,7 @@ void TMatchSession::counted_changed(int row) {
 
 void TMatchSession::set_setting(TSetting which, bool on) {
     const TOperation operation(*this);
-    switch (which) {
-        case TSetting::confirm_deletes:
-            settings_.confirm_deletes = on;
-            break;
-        case TSetting::warn_lineup_size:
-            settings_.warn_lineup_size = on;
-            break;
-        case TSetting::offer_save_after_snitch:
-            settings_.offer_save_after_snitch = on;
-            break;
-    }
+    settings_.set(which, on);
     journal_->setting_changed(which, on);
 }
 
@@ -543,17 +533,7 @@ void TMatchSession::clear_match() {
         log_.set_cell(1, column, {});
     }
     log_.set_counted(1, std::nullopt);
-    for (const auto& team : match_.teams_table) {
-        if (!team) {
-            continue;
-        }
-        team->score = 0;
-        for (const auto& player : team->players) {
-            if (player) {
-                *player = TPlayer{player->fio, player->nick, player->id, player->rolecode};
-            }
-        }
-    }
+    reset_counters(match_);
     match_.match_teams = {-1, -1, -1};
     match_.param_queue.clear();
     match_.starting_lineup.reset();

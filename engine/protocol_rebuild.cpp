@@ -36,17 +36,7 @@ std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMa
                                                const TProtocol& protocol, const TPositionQuestion& ask,
                                                const TRowApplied& applied) {
     std::vector<std::string> problems;
-    for (const auto& team : match.teams_table) {
-        if (!team) {
-            continue;
-        }
-        team->score = 0;
-        for (const auto& player : team->players) {
-            if (player) {
-                *player = TPlayer{player->fio, player->nick, player->id, player->rolecode};
-            }
-        }
-    }
+    reset_counters(match);
     match.match_teams = {-1, protocol.team1, protocol.team2};
     match.param_queue.clear();
     for (const int32_t id : {protocol.team1, protocol.team2}) {

@@ -60,13 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes = !input.empty() && (data[0] & 1) ? std::string(input) : with_checksums(input);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
-    // One session for the whole run, started over on the sample match for each input.
-    static TMatchSession session([] { return 0u; });
-    static const bool loaded = (session.match() = sample_match(), true);
-    FUZZ_CHECK(loaded);
-    session.start_over();
-    session.settings() = TSessionSettings{};
-    prepare_sample(session.match());
+    TMatchSession& session = sample_session();
     session.set_folders(folder, folder);
     // A player of a playing team taken out of the league, put back after the input.
     std::unique_ptr<TPlayer>* taken_from = nullptr;

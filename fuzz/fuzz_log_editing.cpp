@@ -17,24 +17,13 @@
 #include "session_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One session for the whole run: each input starts it over on the sample match as set up.
-    static TMatchSession session([] { return 0u; });
-    static const bool loaded = (session.match() = sample_match(), true);
-    FUZZ_CHECK(loaded);
-    session.start_over();
-    session.settings() = TSessionSettings{};
-    prepare_sample(session.match());
+    TMatchSession& session = sample_session();
     TRecordCheck record(session.match());
     TSessionDriver window(session);
     const TEventLog& log = session.log();
 
     // FIELDTALLY_FUZZ_TRACE=1 prints every step, for reading a crashing input.
     static const bool trace = std::getenv("FIELDTALLY_FUZZ_TRACE") != nullptr;
-    if (trace) {
-        for (int r = 0; r < log.row_count(); ++r) {
-            std::fprintf(stderr, "row %d: %s | %s | %s | %s\n", r, log.cell(r, 0).c_str(), log.cell(r, 1).c_str(), log.cell(r, 2).c_str(), log.cell(r, 3).c_str());
-        }
-    }
     for (std::size_t i = 0; i + 1 < size && log.row_count() < 400; i += 2) {
         const uint8_t op = data[i] % 12;
         const uint8_t arg = data[i + 1];

@@ -12,23 +12,12 @@
 #include "config_loader.h"
 #include "ini.h"
 #include "match_host.h"
+#include "match_session.h"
 #include "model.h"
 
 // The sample match as set up: nothing counted, nothing pending, the clock at zero.
 inline void prepare_sample(TMatch& match) {
-    for (const auto& team : match.teams_table) {
-        if (!team) {
-            continue;
-        }
-        team->score = 0;
-        for (const auto& player : team->players) {
-            if (player) {
-                player->position = 0;
-                player->on_field = 0;
-                player->fouls = player->tech_fouls = player->goals = player->own_goals = player->rating = 0;
-            }
-        }
-    }
+    reset_counters(match);
     match.match_teams = {-1, 1, 2};
     match.param_queue.clear();
     match.starting_lineup.reset();
@@ -77,6 +66,18 @@ inline TMatch sample_match() {
     match.event_kinds = read_event_kinds(kinds);
     prepare_sample(match);
     return match;
+}
+
+// One session for the whole run (its clock never moves), started over on the sample match as set
+// up for each input that asks for it.
+inline TMatchSession& sample_session() {
+    static TMatchSession session([] { return 0u; });
+    static const bool loaded = (session.match() = sample_match(), true);
+    (void)loaded;
+    session.start_over();
+    session.settings() = TSessionSettings{};
+    prepare_sample(session.match());
+    return session;
 }
 
 // Answers the engine from the fuzzer's bits and remembers what it was asked to do.

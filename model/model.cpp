@@ -66,3 +66,19 @@ TPlayer* find_player(const TMatch& match, int32_t player_id) {
     }
     return team->players[static_cast<std::size_t>(number)].get();
 }
+
+void reset_counters(TMatch& match) {
+    for (const auto& team : match.teams_table) {
+        if (!team) {
+            continue;
+        }
+        team->score = 0;
+        for (const auto& player : team->players) {
+            if (player) {  // in place: the names are not copied
+                player->position = 0;
+                player->on_field = 0;
+                player->fouls = player->tech_fouls = player->goals = player->own_goals = player->rating = 0;
+            }
+        }
+    }
+}

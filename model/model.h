@@ -105,3 +105,7 @@ int side_of_control_name(const std::string& name);
 // Lookups that are safe for any value: nullptr where the table has no entry.
 TTeam* find_team(const TMatch& match, int32_t team_id);
 TPlayer* find_player(const TMatch& match, int32_t player_id);
+
+// Every team's score and every player's position, field flag and counters back to nothing, as
+// before a match; the names, ids and roles stay.
+void reset_counters(TMatch& match);
