@@ -5,6 +5,24 @@ TPlaces portable_places(const std::filesystem::path& folder) {
     return {folder, folder / "logs", folder / "logs", true, false, {}};
 }
 
+std::filesystem::path installed_sample(const std::filesystem::path& program_folder) {
+    return program_folder.parent_path() / "share" / "fieldtally" / "sample";
+}
+
+std::filesystem::path configuration_to_read(const std::filesystem::path& program_folder,
+                                            const std::filesystem::path& config_home) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(program_folder / "event_types.ini", error)) {
+        return program_folder;
+    }
+    const std::filesystem::path own = config_home / "fieldtally";
+    const std::filesystem::path sample = installed_sample(program_folder);
+    return !std::filesystem::exists(own / "event_types.ini", error) &&
+                   std::filesystem::is_regular_file(sample / "event_types.ini", error)
+               ? sample
+               : own;
+}
+
 TPlaces choose_places(const std::filesystem::path& program_folder, const std::filesystem::path& config_home,
                       const std::filesystem::path& documents, const std::filesystem::path& data_home,
                       const std::filesystem::path& sample) {

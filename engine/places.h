@@ -22,6 +22,14 @@ struct TPlaces {
 // Everything in `folder`, as a portable program keeps it.
 TPlaces portable_places(const std::filesystem::path& folder);
 
+// The sample league an installed program copies to a new user's configuration folder.
+std::filesystem::path installed_sample(const std::filesystem::path& program_folder);
+
+// The configuration folder choose_places gives, found without changing anything: for an installed
+// program whose user's folder has not been filled yet, the sample league that will fill it.
+std::filesystem::path configuration_to_read(const std::filesystem::path& program_folder,
+                                            const std::filesystem::path& config_home);
+
 // Portable when the program's folder holds event_types.ini. Otherwise `config_home`/fieldtally
 // (filled from `sample` when it holds no event_types.ini yet, never over a file that is there),
 // `documents`/Fieldtally and `data_home`/fieldtally/journals.

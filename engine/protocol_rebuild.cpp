@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "command.h"
+#include "encoding.h"
+#include "integer.h"
 #include "text.h"
 
 namespace {
@@ -25,7 +27,90 @@ std::optional<int> shown_position(const TProtocol& protocol, const TPlayer& play
     }
     return std::nullopt;
 }
+
+// A name as a description saved to the protocol's encoding holds it.
+std::string as_saved(std::string_view name) {
+    return cp1251_to_utf8(utf8_to_cp1251(name));
+}
+
+bool has_word(std::string_view text, std::string_view word) {
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const bool starts = at == 0 || text[at - 1] == ' ';
+        const bool ends = at + word.size() == text.size() || text[at + word.size()] == ' ';
+        if (starts && ends) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the description of row `index` names differently from the league, if anything.
+std::optional<std::string> foreign_name(const TProtocol& protocol, std::size_t index, const TMatch& league) {
+    const auto& row = protocol.rows[index];
+    const std::string& description = row[log_description_column];
+    const std::string& command = row[log_code_column];
+    // Only a description that names a player the way the desk writes one ("Имя(Л) (Команда)") is
+    // compared: one typed by hand, empty or the command itself names nobody.
+    if (description.find(") (") == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> tokens = split_command(command);
+    const auto type_index = tokens.empty() ? std::nullopt : find_event_type(league, utf8_prefix(tokens[0], 1));
+    if (!type_index) {
+        return std::nullopt;
+    }
+    const TEvent& type = league.event_types[*type_index];
+    for (std::size_t i = 1; i < tokens.size() && i - 1 < type.params.size(); ++i) {
+        const auto id = parse_integer(tokens[i]);
+        // A number the description shows as typed named nobody when the row was written.
+        if (!id || has_word(description, tokens[i])) {
+            continue;
+        }
+        std::string what;
+        std::string name;
+        bool same = true;
+        if (is_player_kind(type.params[i - 1])) {
+            const TPlayer* player = find_player(league, *id);
+            if (player == nullptr) {
+                continue;
+            }
+            const TTeam& team = *find_team(league, *id / 100);
+            what = "игрок ";
+            name = display_name(*player) + " (" + team.shortname + ")";
+            same = description.find(as_saved(display_name(*player)) + "(") != std::string::npos &&
+                   description.find(") (" + as_saved(team.shortname) + ")") != std::string::npos;
+        } else if (is_team_kind(type.params[i - 1])) {
+            const TTeam* team = find_team(league, *id);
+            if (team == nullptr) {
+                continue;
+            }
+            what = "команда ";
+            name = team->shortname;
+            same = description.find(as_saved(team->shortname)) != std::string::npos;
+        }
+        if (!same) {
+            const int line = index < protocol.row_lines.size() ? protocol.row_lines[index] + 1 : 0;
+            return "строка " + std::to_string(line) + ": в протоколе «" + description +
+                   "», в загруженной лиге " + what + tokens[i] + " — «" + name + "»";
+        }
+    }
+    return std::nullopt;
+}
 }  // namespace
+
+TProtocolRead read_league_protocol(std::string_view bytes, const TMatch& league) {
+    TProtocolRead read = read_protocol(bytes, league);
+    if (read.protocol) {
+        for (std::size_t index = 0; index < read.protocol->rows.size(); ++index) {
+            if (auto problem = foreign_name(*read.protocol, index, league)) {
+                read.protocol.reset();
+                read.problem = std::move(*problem);
+                break;
+            }
+        }
+    }
+    return read;
+}
 
 std::string position_question(const TPlayer& player, const TTeam& team, std::size_t roles) {
     return position_question_1 + display_name(player) + position_question_2 + "\"" + team.name + "\"" +

@@ -27,5 +27,12 @@ std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMa
                                                const TProtocol& protocol, const TPositionQuestion& ask,
                                                const TRowApplied& applied = {});
 
+// read_protocol, and then refused when a row's description names other players or teams than the
+// loaded league has under its command's ids: the protocol of another league whose ids happen to
+// match must not be counted as this league's match. Only descriptions that name a player the way
+// the desk writes one are compared: a row typed by hand (its description empty or its command)
+// names nobody.
+TProtocolRead read_league_protocol(std::string_view bytes, const TMatch& league);
+
 // The position question of the match set-up, for a player with several roles.
 std::string position_question(const TPlayer& player, const TTeam& team, std::size_t roles);

@@ -4,8 +4,6 @@
 // its lines gets a right checksum first, so that the replay of records is reached too. The second
 // byte may take a player out of the league first, as an edited team file would between a crash and
 // the restart.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -47,12 +45,8 @@ std::string with_checksums(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A folder of this process's own, in memory where the system has one: the restore writes and
-    // flushes its journal like the program does. The restore keeps copies of damaged journals.
-    static const std::filesystem::path folder =
-        (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                   : std::filesystem::temp_directory_path()) /
-        ("fieldtally-fuzz-" + std::to_string(::getpid()));
+    // The restore writes its journal and keeps copies of damaged ones here.
+    static const std::filesystem::path folder = fuzz_folder("fuzz-journal");
     static const std::filesystem::path path = folder / "match.ftj";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

@@ -18,7 +18,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMatchSession& session = sample_session();
-    TRecordCheck record(session.match());
+    static TRecordCheck record(session.match());
+    record.reset(session.match());
     TSessionDriver window(session);
     const TEventLog& log = session.log();
 

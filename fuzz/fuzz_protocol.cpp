@@ -1,15 +1,21 @@
 // Arbitrary bytes read as a protocol file against the sample league: the reader either refuses
 // them with a reason or gives rows that open into a match, and what opens saves back into a file
-// that reads as the same rows. The match left behind can be played on.
+// that reads as the same rows. The match left behind can be played on. An input that begins with
+// byte 1, 2 or 3 is given to the file reader instead, as a regular file under a limit smaller than
+// itself, a pipe, or a file whose reported size lies: it is read whole, cut off at the limit with a
+// reason, or refused, and never waited on.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "match_session.h"
 #include "protocol.h"
+#include "protocol_rebuild.h"
 #include "protocol_reader.h"
 #include "sample_match.h"
 #include "session_driver.h"
@@ -20,14 +26,38 @@ namespace {
 // matches' journals may be written and removed.
 const std::filesystem::path& configuration() {
     static const std::filesystem::path folder = [] {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("fieldtally-fuzz-protocol-" + std::to_string(::getpid()));
+        const auto path = fuzz_folder("fuzz-protocol");
         std::filesystem::remove_all(path);
         std::filesystem::copy(std::filesystem::path(FIELDTALLY_SOURCE_DIR) / "config", path,
                               std::filesystem::copy_options::recursive);
         return path;
     }();
     return folder;
+}
+
+// The file reader on the rest of the input, in the way `mode` says.
+void read_as_file(uint8_t mode, std::string_view rest) {
+    const std::filesystem::path path = configuration() / "given.fty";
+    std::filesystem::remove(path);
+    if (mode == 1) {  // a regular file, under a limit that may be smaller than it
+        std::ofstream(path, std::ios::binary) << rest;
+        const std::size_t limit = rest.empty() ? 0 : static_cast<uint8_t>(rest[0]) * 8;
+        const TProtocolFile read = read_protocol_file(path, limit);
+        FUZZ_CHECK(rest.size() <= limit ? read.bytes && *read.bytes == rest
+                                        : !read.bytes && read.why == "файл слишком велик для протокола");
+    } else if (mode == 2) {  // a pipe nobody writes into: refused at once
+        FUZZ_CHECK(::mkfifo(path.c_str(), 0600) == 0);
+        const TProtocolFile read = read_protocol_file(path);
+        FUZZ_CHECK(!read.bytes && read.why == "это не файл");
+    } else {  // a file that reports no size at all, yet holds text; and a device that never ends
+        std::filesystem::create_symlink("/proc/self/status", path);
+        const TProtocolFile status = read_protocol_file(path, rest.size());
+        FUZZ_CHECK(status.bytes ? status.bytes->size() <= rest.size() : !status.why.empty());
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink("/dev/zero", path);
+        FUZZ_CHECK(!read_protocol_file(path).bytes);
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace
@@ -39,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TSessionDriver secretary(session);
 
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const TProtocolRead read = read_protocol(bytes, session.match());
+    if (size > 0 && data[0] >= 1 && data[0] <= 3) {
+        read_as_file(data[0], bytes.substr(1));
+        return 0;
+    }
+    const TProtocolRead read = read_league_protocol(bytes, session.match());
     if (!read.protocol) {
         FUZZ_CHECK(!read.problem.empty());
         return 0;
@@ -62,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string saved = protocol_file(
         session.match(), log.row_count(),
         [&log](int row, int column) -> const std::string& { return log.cell(row, column); }, &replaced);
-    const TProtocolRead again = read_protocol(saved, session.match());
+    const TProtocolRead again = read_league_protocol(saved, session.match());  // never refused by its own desk
     FUZZ_CHECK(again.protocol);
     FUZZ_CHECK(again.protocol->lineup == protocol.lineup);
     if (replaced == 0 && log.row_count() == rows + 1) {

@@ -5,6 +5,8 @@
 // on its input rather than on building the league again for each one.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -66,6 +68,15 @@ inline TMatch sample_match() {
     match.event_kinds = read_event_kinds(kinds);
     prepare_sample(match);
     return match;
+}
+
+// A folder of this process's own for what a target writes, in memory where the system has one: the
+// journal is written and flushed as the program does, without waiting on a disk for every input.
+inline std::filesystem::path fuzz_folder(const std::string& name) {
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    return base / ("fieldtally-" + name + "-" + std::to_string(::getpid()));
 }
 
 // One session for the whole run (its clock never moves), started over on the sample match as set

@@ -42,7 +42,7 @@ TPlaces desktop_places(const std::filesystem::path& program_folder) {
     return choose_places(program_folder, standard_folder(QStandardPaths::GenericConfigLocation),
                          standard_folder(QStandardPaths::DocumentsLocation),
                          standard_folder(QStandardPaths::GenericDataLocation),
-                         program_folder.parent_path() / "share" / "fieldtally" / "sample");
+                         installed_sample(program_folder));
 }
 
 bool claim_desk(const TPlaces& places, TDeskLock& lock) {

@@ -8,6 +8,7 @@
 
 #include "ProtocolSaveUnit.h"
 #include "match_session.h"
+#include "protocol_rebuild.h"
 #include "protocol_reader.h"
 #include "qt_text.h"
 
@@ -74,7 +75,7 @@ bool TProtocolOpen::open_file(const QString& path, bool ask_unsaved) {
         return refuse(to_qstring(file.why));
     }
     const std::string& bytes = *file.bytes;
-    const TProtocolRead read = read_protocol(bytes, session_.match());
+    const TProtocolRead read = read_league_protocol(bytes, session_.match());
     if (!read.protocol) {
         return refuse(to_qstring(read.problem));
     }

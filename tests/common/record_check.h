@@ -44,10 +44,21 @@ inline TMatch clone_match(const TMatch& match) {
     return copy;
 }
 
-// `copy` (a clone_match of `source`) made equal to `source` again, in place: no allocation for a
-// check that runs after every step.
-inline void restore_clone(TMatch& copy, const TMatch& source) {
-    for (std::size_t t = 0; t < source.teams_table.size(); ++t) {
+// The team ids a match's teams table holds.
+inline std::vector<std::size_t> team_ids(const TMatch& match) {
+    std::vector<std::size_t> ids;
+    for (std::size_t id = 0; id < match.teams_table.size(); ++id) {
+        if (match.teams_table[id]) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+// The teams `ids` of `copy` (a clone_match of `source`) made equal to `source` again, in place:
+// no allocation for a check that runs after every step.
+inline void restore_clone(TMatch& copy, const TMatch& source, const std::vector<std::size_t>& ids) {
+    for (const std::size_t t : ids) {
         const auto& team = source.teams_table[t];
         if (!team) {
             continue;
@@ -84,36 +95,69 @@ public:
     TRecordCheck(const TRecordCheck&) = delete;  // its engine works on its own copy
     TRecordCheck& operator=(const TRecordCheck&) = delete;
 
+    // Checks a new match from now on; `start` has the teams and players of the one given first
+    // (the fuzz targets set the same league up again for each input rather than copy it).
+    void reset(const TMatch& start) {
+        restore_clone(start_, start, team_ids(start));
+        playing_.clear();
+        header_.clear();
+        substitutions_.clear();
+        substitutions_in_order_ = true;
+    }
+
     // Empty when the record is true; otherwise what differs, one finding per line.
     std::string check(const TMatch& live, const TLogRows& log, const TLogEditState& edit) {
         std::ostringstream found;
         check_rows(live, log, edit, found);
-        restore_clone(replayed_, start_);
-        TMatch& replayed = replayed_;
-        TMatchEngine& engine = engine_;
-        std::vector<std::string> substitutions;
-        for (int row = 1; row < log.row_count(); ++row) {
-            if (const std::optional<std::string>& counted = log.counted(row)) {
-                engine.effect(*counted, false);
-                const std::vector<std::string> tokens = split_command(*counted);
-                if (!tokens.empty() && tokens[0] == "c") {
-                    substitutions.push_back(*counted);
-                }
+        // Only the teams that have played since the start can count anything: the others are
+        // neither replayed nor compared.
+        for (const int32_t id : {live.match_teams[1], live.match_teams[2]}) {
+            const auto team = static_cast<std::size_t>(id);
+            if (id >= 0 && team < start_.teams_table.size() && start_.teams_table[team] &&
+                std::find(playing_.begin(), playing_.end(), team) == playing_.end()) {
+                playing_.push_back(team);
             }
         }
-        // Only appended since the last look: the substitutions were applied in the log's order.
-        if (substitutions.size() < substitutions_.size() ||
-            !std::equal(substitutions_.begin(), substitutions_.end(), substitutions.begin())) {
-            substitutions_in_order_ = false;
+        restore_clone(replayed_, start_, playing_);
+        // The substitutions seen last time must still stand first, in their order: only appended
+        // since, they were applied in the log's order.
+        std::size_t seen = 0;
+        for (int row = 1; row < log.row_count(); ++row) {
+            const std::optional<std::string>& counted = log.counted(row);
+            if (!counted) {
+                continue;
+            }
+            engine_.effect(*counted, false);
+            if (!is_substitution(*counted)) {
+                continue;
+            }
+            if (seen < substitutions_.size()) {
+                substitutions_in_order_ = substitutions_in_order_ && substitutions_[seen] == *counted;
+                substitutions_[seen] = *counted;
+            } else {
+                substitutions_.push_back(*counted);
+            }
+            ++seen;
         }
-        substitutions_ = substitutions;
-        compare(live, replayed, found);
+        if (seen < substitutions_.size()) {
+            substitutions_in_order_ = false;
+            substitutions_.resize(seen);
+        }
+        compare(live, replayed_, found);
         return found.str();
     }
 
     bool compares_on_field() const { return substitutions_in_order_; }
 
 private:
+    // Whether a counted command's first word is the substitution's code (as split_command would
+    // cut it, without building the words for every row at every step).
+    static bool is_substitution(std::string_view command) {
+        const std::size_t first = command.find_first_not_of(' ');
+        return first != std::string_view::npos && command[first] == 'c' &&
+               (first + 1 == command.size() || command[first + 1] == ' ');
+    }
+
     void check_rows(const TMatch& live, const TLogRows& log, const TLogEditState& edit,
                     std::ostringstream& found) {
         const int rows = log.row_count();
@@ -153,7 +197,10 @@ private:
     }
 
     void compare(const TMatch& live, const TMatch& replayed, std::ostringstream& found) const {
-        for (std::size_t id = 0; id < live.teams_table.size() && id < replayed.teams_table.size(); ++id) {
+        for (const std::size_t id : playing_) {
+            if (id >= live.teams_table.size() || id >= replayed.teams_table.size()) {
+                continue;
+            }
             const TTeam* team = live.teams_table[id].get();
             const TTeam* again = replayed.teams_table[id].get();
             if (team == nullptr || again == nullptr) {
@@ -188,6 +235,7 @@ private:
     TReplayHost quiet_;
     TMatchEngine engine_;
     bool validity_fixed_;
+    std::vector<std::size_t> playing_;  // every team that has been one of the two playing
     std::vector<std::string> header_;
     std::vector<std::string> substitutions_;
     bool substitutions_in_order_ = true;

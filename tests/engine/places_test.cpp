@@ -70,4 +70,18 @@ TEST(Places, ACopyThatFailsSaysWhy) {
     EXPECT_FALSE(places.problem.empty());
 }
 
+// What fieldtally-stats reads without -c: the window's configuration, found without writing.
+TEST(Places, TheStatisticsReadTheConfigurationTheWindowReads) {
+    TTempFolder folder;
+    folder.write("usr/share/fieldtally/sample/event_types.ini", "sample types");
+    const fs::path program = folder.path() / "usr" / "bin";
+    const fs::path config_home = folder.path() / "home" / ".config";
+    EXPECT_EQ(configuration_to_read(program, config_home), folder.path() / "usr/share/fieldtally/sample");
+    EXPECT_FALSE(fs::exists(config_home));
+    folder.write("home/.config/fieldtally/event_types.ini", "the user's types");
+    EXPECT_EQ(configuration_to_read(program, config_home), config_home / "fieldtally");
+    folder.write("usr/bin/event_types.ini", "beside the program");
+    EXPECT_EQ(configuration_to_read(program, config_home), program);
+}
+
 }  // namespace

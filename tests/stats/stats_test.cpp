@@ -122,16 +122,15 @@ TEST_F(Stats, TotalsOverAFolderOfProtocolsAsWorkedOutByHand) {
     const std::string p = (folder.path() / "protocols").string() + "/";
     EXPECT_EQ(
         err.str(),
-        "«" + p +
-            "b.fty»: не учтена строка журнала 4 (00:04:0, «g 399»): В команде Гамма нет игрока с ID=399\n"
-            "Пропущен «" +
-            p +
+        "Пропущен «" + p +
             "broken.fty»: число строк не сходится: после команд и стартового состава должно "
             "идти по четыре строки на строку журнала\n"
+            "Чтение протоколов: 5 из 5\n"
+            "«" +
+            p +
+            "b.fty»: не учтена строка журнала 4 (00:04:0, «g 399»): В команде Гамма нет игрока с ID=399\n"
             "Пропущен «" +
-            p + "c.fty»: это тот же протокол, что и «" + p +
-            "c copy.fty»\n"
-            "Чтение протоколов: 5 из 5\n");
+            p + "c.fty»: это тот же протокол, что и «" + p + "c copy.fty»\n");
     EXPECT_EQ(out.str(),
               "Матчей учтено: 3; файлов пропущено: 2.\nСтатистика записана в «" + workbook.string() + "».\n");
 
@@ -247,6 +246,40 @@ TEST_F(Stats, NeitherAProtocolNorTheLastWorkbookIsEverLost) {
               std::string::npos)
         << err.str();
     EXPECT_EQ(read_file(workbook), before);
+}
+
+// Each match counted once: a protocol of the same match saved earlier (its rows the beginning of
+// another's) is named as a copy, and another league's match whose ids happen to be this league's
+// is refused by the first row whose description names someone else.
+TEST_F(Stats, EachMatchCountsOnceAndOnlyForItsOwnLeague) {
+    const std::vector<std::string> head = {"1", "2", "101", "102", "103", "104", "201", "202", "203", "204"};
+    folder.write("day/1 early.fty", protocol(head, {"g 101", "f 202 1"}));
+    folder.write("day/2 final.fty", protocol(head, {"g 101", "f 202 1", "g 201", "s 203"}));
+    folder.write("day/3 other lineup.fty",
+                 protocol({"1", "2", "101", "102", "103", "105", "201", "202", "203", "204"}, {"g 101"}));
+    folder.write("day/4 foreign.fty",
+                 utf8_to_cp1251("1\r\n3\r\n101\r\n301\r\n"
+                                "00:01:0\r\nГол P101(О) (Альфа)\r\ng 101\r\n\r\n"
+                                "00:02:0\r\nГол Волк(О) (Драконы)\r\ng 301\r\n\r\n"
+                                "\r\n\r\n\r\n\r\n"));
+    ASSERT_EQ(run({"-c", config.string(), "-o", workbook.string(), (folder.path() / "day").string()}), 0)
+        << err.str();
+    EXPECT_EQ(out.str().rfind("Матчей учтено: 2; файлов пропущено: 2.", 0), 0u) << out.str();
+    const std::string early = (folder.path() / "day/1 early.fty").string();
+    const std::string final = (folder.path() / "day/2 final.fty").string();
+    EXPECT_NE(err.str().find("Пропущен «" + early + "»: это тот же матч, что и в «" + final +
+                             "», сохранённый раньше"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("Пропущен «" + (folder.path() / "day/4 foreign.fty").string() +
+                             "»: строка 10: в протоколе «Гол Волк(О) (Драконы)», в загруженной лиге игрок "
+                             "301 — «P301 (Гамма)»"),
+              std::string::npos)
+        << err.str();
+    // Two matches each: Бета won the final by its catch, Альфа the other line-up's 10:0.
+    const auto results = sheet_cells(workbook, 1);
+    EXPECT_EQ(row_of(results, 2, 4), (std::vector<std::string>{"Бета", "2", "1", "0"}));
+    EXPECT_EQ(row_of(results, 3, 4), (std::vector<std::string>{"Альфа", "2", "1", "0"}));
 }
 
 }  // namespace

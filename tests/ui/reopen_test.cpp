@@ -225,10 +225,29 @@ TEST_F(Reopen, ADamagedOrForeignFileLeavesTheMatchInProgressAlone) {
     EXPECT_EQ(session_state(form->session()), before);
 
     // The command line's way in asks the same question first; a file that is not there says so.
-    TModalScript missing({TModalScript::press(QMessageBox::No), TModalScript::press(QMessageBox::Ok)});
-    EXPECT_FALSE(form->open_protocol_file(QString::fromStdString((config.path() / "nowhere.fty").string())));
-    ASSERT_EQ(missing.seen.size(), 2);
-    EXPECT_TRUE(missing.seen[1].contains(" не открыт: нет такого файла.")) << missing.seen[1].toStdString();
+    {
+        TModalScript missing({TModalScript::press(QMessageBox::No), TModalScript::press(QMessageBox::Ok)});
+        EXPECT_FALSE(
+            form->open_protocol_file(QString::fromStdString((config.path() / "nowhere.fty").string())));
+        ASSERT_EQ(missing.seen.size(), 2);
+        EXPECT_TRUE(missing.seen[1].contains(" не открыт: нет такого файла."))
+            << missing.seen[1].toStdString();
+    }
+    EXPECT_EQ(session_state(form->session()), before);
+
+    // Another league's match whose ids happen to be this league's: refused with the first row whose
+    // description names someone else, not counted for this league's players.
+    const fs::path foreign = config.path() / "foreign.fty";
+    config.write("foreign.fty", utf8_to_cp1251("3\r\n5\r\n301\r\n501\r\n"
+                                               "00:01:0\r\nГол P301(О) (Тр)\r\ng 301\r\n\r\n"
+                                               "00:02:0\r\nГол Волк(О) (Драконы)\r\ng 501\r\n\r\n"
+                                               "\r\n\r\n\r\n\r\n"));
+    TModalScript other({TModalScript::press(QMessageBox::No), TModalScript::press(QMessageBox::Ok)});
+    EXPECT_FALSE(form->open_protocol_file(QString::fromStdString(foreign.string())));
+    ASSERT_EQ(other.seen.size(), 2);
+    EXPECT_TRUE(other.seen[1].contains(" не открыт: строка 10: в протоколе «Гол Волк(О) (Драконы)», в "
+                                       "загруженной лиге игрок 501 — «P501 (Пт)»."))
+        << other.seen[1].toStdString();
     EXPECT_EQ(session_state(form->session()), before);
     EXPECT_TRUE(form->session().has_unsaved_changes());
 }
