@@ -250,7 +250,7 @@ TEST_F(Stats, NeitherAProtocolNorTheLastWorkbookIsEverLost) {
 
 // Each match counted once: a protocol of the same match saved earlier (its rows the beginning of
 // another's) is named as a copy, and another league's match whose ids happen to be this league's
-// is refused by the first row whose description names someone else.
+// is refused by the first row whose description names someone else; a damaged file is named too.
 TEST_F(Stats, EachMatchCountsOnceAndOnlyForItsOwnLeague) {
     const std::vector<std::string> head = {"1", "2", "101", "102", "103", "104", "201", "202", "203", "204"};
     folder.write("day/1 early.fty", protocol(head, {"g 101", "f 202 1"}));
@@ -262,9 +262,10 @@ TEST_F(Stats, EachMatchCountsOnceAndOnlyForItsOwnLeague) {
                                 "00:01:0\r\nГол P101(О) (Альфа)\r\ng 101\r\n\r\n"
                                 "00:02:0\r\nГол Волк(О) (Драконы)\r\ng 301\r\n\r\n"
                                 "\r\n\r\n\r\n\r\n"));
+    folder.write("day/5 damaged.fty", protocol(head, {"g 101"}).substr(0, 30));
     ASSERT_EQ(run({"-c", config.string(), "-o", workbook.string(), (folder.path() / "day").string()}), 0)
         << err.str();
-    EXPECT_EQ(out.str().rfind("Матчей учтено: 2; файлов пропущено: 2.", 0), 0u) << out.str();
+    EXPECT_EQ(out.str().rfind("Матчей учтено: 2; файлов пропущено: 3.", 0), 0u) << out.str();
     const std::string early = (folder.path() / "day/1 early.fty").string();
     const std::string final = (folder.path() / "day/2 final.fty").string();
     EXPECT_NE(err.str().find("Пропущен «" + early + "»: это тот же матч, что и в «" + final +
