@@ -74,7 +74,7 @@ void TEventEntry::getparam() {
             for (std::size_t i = 0; i < list.variants.size(); ++i) {
                 lines.push_back(std::to_string(i + 1) + "." + list.variants[i]);
             }
-            lines.push_back(list.default_text);
+            lines.push_back(std::to_string(list.variants.size() + 1) + "." + list.default_text);
             host_.show_choices(lines, list.hint);
             host_.show_prompt(list.hint);
             return;

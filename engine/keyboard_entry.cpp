@@ -13,6 +13,7 @@ const char* const no_player = "Игрока № %s здесь выбрать н�
 const char* const no_player_on_side = "У команды %s нет игрока с этим номером, которого можно выбрать здесь";
 const char* const both_teams = "№ %s есть в обеих командах: ← или →";
 const char* const no_line = "Варианта № %s нет";
+const char* const number_so_far = "№ %s…";
 const char* const type_number = "Наберите номер игрока";
 const char* const confirm = "Enter — ";
 
@@ -115,7 +116,12 @@ std::string TKeyboardEntry::preview() const {
     if (is_player_kind(kind)) {
         const std::vector<TCandidate> found = candidates(number);
         if (found.empty()) {
-            return with_value(no_player, typed_);
+            // The first digit of a number that can still be typed whole is no mistake yet.
+            bool grows = false;
+            for (int next = 0; next <= 9 && typed_.size() == 1 && !grows; ++next) {
+                grows = !candidates(number * 10 + next).empty();
+            }
+            return with_value(grows ? number_so_far : no_player, typed_);
         }
         if (found.size() == 1) {
             return confirm +
@@ -180,6 +186,16 @@ bool TKeyboardEntry::press(const TEntryKey& key) {
     }
     switch (key.kind) {
         case TEntryKey::digit:
+            // A list of up to nine lines answers its digit at once.
+            if (choice && lines < 10) {
+                typed_.clear();
+                if (key.value >= 1 && key.value <= lines) {
+                    entry_.lbAuxParamsClick(key.value - 1);
+                } else {
+                    host_.show_prompt(with_value(no_line, std::to_string(key.value)));
+                }
+                return true;
+            }
             if (!team) {
                 typed_ = typed_.size() >= 2 ? std::string() : typed_;  // a third digit begins a new number
                 typed_ += static_cast<char>('0' + key.value);

@@ -4,9 +4,29 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QTableView>
+#include <functional>
 #include <memory>
 
 #include "event_log.h"
+
+// The log's grid. A single click on the current cell of a row whose command counts opens no editor
+// there: a counted row is changed only on purpose (Enter, F2, a double click).
+class TLogTable : public QTableView {
+public:
+    using QTableView::QTableView;
+    using QTableView::edit;
+    // Whether the row of a view index holds a counted command (not the trailing row).
+    std::function<bool(const QModelIndex&)> counted_row;
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        if ((trigger == SelectedClicked || trigger == AnyKeyPressed) && counted_row && counted_row(index)) {
+            return false;
+        }
+        return QTableView::edit(index, trigger, event);
+    }
+};
 
 class TEventLogModel : public QAbstractTableModel, public TLogRows, private TLogObserver {
     Q_OBJECT

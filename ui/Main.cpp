@@ -45,6 +45,9 @@ const char* const warning_title = "Предупреждение";
 const char* const skipped_intro = "Некоторые записи файлов команд не загружены:";
 const char* const skipped_more = "…и ещё %1 (полный список — в подробностях).";
 constexpr int skipped_shown = 20;
+// Where the keys go, said when the focus moves between the event list and the log.
+const char* const keys_in_list = "Клавиши — вводу событий: буква, номер, Enter (F6 — журнал)";
+const char* const keys_in_log = "Клавиши — журналу: Enter или F2 — исправить (F6 — события)";
 const char* const penalty_box_caption = "Удалены: ";
 const char* const penalty_over_message = "Время удаления истекло: %1 может вернуться на поле";
 
@@ -215,17 +218,23 @@ bool TMainForm::TEntryKeyFilter::eventFilter(QObject* watched, QEvent* event) {
 
 bool TMainForm::entry_key(QObject* watched, const QKeyEvent* event) {
     QWidget* focus = QApplication::focusWidget();
-    // Each key once, where it arrives first; never in a dialog, the log or its editor.
+    // Each key once, where it arrives first; never in a dialog or the log's editor, and in the log
+    // only on a row whose command counts (typing there must never overwrite it).
+    const bool in_log = focus != nullptr && (focus == lbAllEvents || lbAllEvents->isAncestorOf(focus));
     if (watched != (focus != nullptr ? static_cast<QObject*>(focus) : this) || !isActiveWindow() ||
         QApplication::activeModalWidget() != nullptr || !lbEvents->isEnabled() ||
-        (focus != nullptr && (focus == lbAllEvents || lbAllEvents->isAncestorOf(focus)))) {
+        (in_log && !(focus == lbAllEvents && lbAllEvents->counted_row(lbAllEvents->currentIndex())))) {
         return false;
     }
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         return false;  // the menu's shortcuts
     }
-    TEntryKey key;
     const int code = event->key();
+    if (code == Qt::Key_Space && !event->isAutoRepeat()) {
+        btControlTime->click();  // the clock from the keyboard, as the button would (not before a match)
+        return true;
+    }
+    TEntryKey key;
     if (code >= Qt::Key_0 && code <= Qt::Key_9) {
         key.kind = TEntryKey::digit;
         key.value = code - Qt::Key_0;
@@ -259,6 +268,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == PenaltyBoxPlace && event->type() == QEvent::Resize) {
         PenaltyBox->setFixedSize(PenaltyBoxPlace->size());
+    }
+    if ((watched == lbEvents || watched == lbAllEvents) && event->type() == QEvent::FocusIn) {
+        say_where_keys_go(watched == lbAllEvents);
     }
     if (watched == lbEvents || watched == lbAuxParams) {
         bool& key_down = watched == lbEvents ? events_key_down_ : aux_key_down_;
@@ -299,6 +311,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         QApplication::focusWidget() == lbAllEvents) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (log_key_down(key)) {
+            return true;
+        }
+        // A character the entry did not take starts nothing on a counted row (nor searches the
+        // log for it).
+        if (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            lbAllEvents->counted_row(lbAllEvents->currentIndex())) {
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -354,6 +373,10 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+void TMainForm::say_where_keys_go(bool log) {
+    stb_panel(0)->setText(QString::fromUtf8(log ? keys_in_log : keys_in_list));
 }
 
 void TMainForm::show_clock_button() {

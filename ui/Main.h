@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EventLogModel.h"
 #include "ProtocolOpenUnit.h"
 #include "ProtocolSaveUnit.h"
 #include "ScoreboardUnit.h"
@@ -174,6 +175,8 @@ private:
     void set_title(QLabel* title, const TTeam& team);
     void show_choices(const TChoices& choices);
     void show_clock_button();
+    // Panel 0 says where the keys go now: to the event entry, or to the log.
+    void say_where_keys_go(bool log);
     // The penalty box as it stands; a time that has just run out is told in panel 0, with a beep.
     void show_penalties();
     // Starts writing the live files into `folder`; false (and said why) when it cannot be written.
@@ -227,7 +230,7 @@ private:
     QTableWidget* StringGrid1 = nullptr;
     QTableWidget* StringGrid2 = nullptr;
     QLabel* Label1 = nullptr;
-    QTableView* lbAllEvents = nullptr;
+    TLogTable* lbAllEvents = nullptr;
     QFrame* Panel2 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* GameTimeLabel = nullptr;

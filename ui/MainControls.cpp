@@ -88,7 +88,7 @@ void TMainForm::build_controls() {
     Label1->setFont(face(sans_faces, 16, true));
 
     log_model_ = new TEventLogModel(session_->log(), this);
-    lbAllEvents = new QTableView(client_);
+    lbAllEvents = new TLogTable(client_);
     lbAllEvents->setObjectName(QStringLiteral("lbAllEvents"));
     lbAllEvents->setModel(log_model_);
     lbAllEvents->setGeometry(8, 384, 617, 185);
@@ -223,6 +223,8 @@ void TMainForm::build_controls() {
     JournalMark->hide();
     stb->addPermanentWidget(JournalMark);
     setStatusBar(stb);
+    // Where the keys go is always seen: the focused list or grid has a clear frame.
+    setStyleSheet(QStringLiteral("QListWidget:focus, QTableView:focus { border: 2px solid palette(highlight); }"));
 
     // For a screen reader: every control by what it is, the values by what they mean.
     speak_as(StringGrid1, "Игроки команды 1",
@@ -237,6 +239,7 @@ void TMainForm::build_controls() {
     speak_as(lbAuxParams, "Дополнительные параметры");
     // The buttons speak their captions (Запустить / Остановить): what they do next.
     btControlTime->setAccessibleDescription(QStringLiteral("Запускает и останавливает время матча"));
+    btControlTime->setToolTip(QString::fromUtf8("Пробел — запустить или остановить часы, Esc — остановить"));
     btRewindTime->setAccessibleDescription(QStringLiteral("Обнуляет время матча"));
     GameTimeLabel->setAccessibleDescription(QStringLiteral("Время матча"));
     TimeLabel->setAccessibleDescription(QStringLiteral("Время дня; щелчок строит отчёт"));

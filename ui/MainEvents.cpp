@@ -71,6 +71,11 @@ void TMainForm::wire_log() {
     lbAllEvents->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     lbAllEvents->installEventFilter(this);
+    lbAllEvents->counted_row = [this](const QModelIndex& index) {
+        const int row = TEventLogModel::log_row(index.row());
+        const TEventLog& log = session_->log();
+        return index.isValid() && row >= 1 && row < log.row_count() - 1 && log.counted(row).has_value();
+    };
     connect(lbAllEvents->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 // Rows that come or go move the current cell by themselves: nobody chose a cell,

@@ -156,7 +156,7 @@ TEST_F(Recording, TeamsComeFromTheTitlesAndChoicesFromTheList) {
 
     entry.lbEventsClick(1);
     entry.StringGridClick(2, "5");
-    EXPECT_EQ(window.choices, (std::vector<std::string>{"1.Толчок", "2.Захват", "Другая причина"}));
+    EXPECT_EQ(window.choices, (std::vector<std::string>{"1.Толчок", "2.Захват", "3.Другая причина"}));
     EXPECT_EQ(window.caption, "Причина?");
     EXPECT_EQ(window.prompt, "Причина?");
     entry.lbAuxParamsClick(2);  // the free choice

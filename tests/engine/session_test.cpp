@@ -470,10 +470,10 @@ TEST_F(Session, KeysEnterEventsAndRefuseWhatDoesNotFit) {
         {"s1>", "s", "У команды T5 нет игрока с этим номером, которого можно выбрать здесь"},  // no seeker
         {"t>", "t 5", ""},
         {"t\n", "t", "← T3 · → T5"},
-        {"k2<1", "g 302", "Enter — Push"},  // the card's key "k" (its code is "g" too)
-        {"k2<1\n", "g 302 1", ""},
-        {"k2<2\n", "g 302 2", ""},  // the free choice after the listed one
-        {"k2<3\n", "g 302", "Варианта № 3 нет"},
+        {"k2<1", "g 302 1", ""},  // the card's key "k" (its code is "g" too); a line's digit alone
+        {"k2<2", "g 302 2", ""},  // the free choice after the listed one
+        {"k2<3", "g 302", "Варианта № 3 нет"},
+        {"k2<0", "g 302", "Варианта № 0 нет"},
         {"g12~", "g", "1: ← P301 (T3) · → P501 (T5)"},
         {"g1~", "g", "Выберите игрока в поле"},
         {"g~", "g", "Ввод события прерван"},  // abandoned: the row keeps what it holds
@@ -517,6 +517,23 @@ TEST_F(Session, KeysEnterEventsAndRefuseWhatDoesNotFit) {
     EXPECT_EQ(player(301).goals, 1);
     EXPECT_EQ(player(501).goals, 1);
     EXPECT_EQ(player(505).fouls, 1);
+}
+
+// The first digit of a number that someone acceptable has is no mistake yet: 5 is on the bench, 53
+// on the field.
+TEST_F(Session, AFirstDigitThatCanStillGrowIsNoMistake) {
+    set_up_match();
+    auto& players = session.match().teams_table[5]->players;
+    players.resize(54);
+    players[53] = std::make_unique<TPlayer>(TPlayer{"P553", "", 553, 1, 0, 0, 0, 0, 0, 1, 0});
+    auto press = [this](TEntryKey key) {
+        EXPECT_TRUE(session.press_entry_key(key));
+        return listener.changes.back().prompt.value_or("<none>");
+    };
+    press(TEntryKey{TEntryKey::character, "g", 0});
+    EXPECT_EQ(press(TEntryKey{TEntryKey::digit, {}, 5}), "№ 5…");
+    EXPECT_EQ(press(TEntryKey{TEntryKey::digit, {}, 3}), "Enter — P553 (53, T5)");
+    EXPECT_EQ(press(TEntryKey{TEntryKey::digit, {}, 9}), "Игрока № 9 здесь выбрать нельзя");
 }
 
 }  // namespace

@@ -114,9 +114,13 @@ TEST_F(Keyboard, TheWholeMatchFromTheKeyboardGivesTheSameProtocol) {
     EXPECT_EQ(find_player(form->match(), 309)->position, 3);  // as the end-to-end test chose
     EXPECT_EQ(find_player(form->match(), 509)->position, 1);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "lbEvents");
+    key(Qt::Key_Space);  // the clock from the keyboard: started and stopped at the same moment
+    EXPECT_TRUE(form->session().clock_running());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(form->session().clock_running());
 
     keys("g1<");     // a goal of 301: three keystrokes
-    keys("f4>1\n");  // a foul of 504, its reason the first line
+    keys("f4>1");    // a foul of 504, its reason the first line: its digit alone
     keys("r5<");     // a technical foul of 305
     keys("c3<8<");   // 303 off, 308 on
     keys("a2>");     // an own goal of 502
@@ -199,6 +203,60 @@ TEST_F(Keyboard, TheKeysStandBesideTheTypesAndInTheHelp) {
     EXPECT_TRUE(help.seen[1].contains("Backspace")) << help.seen[1].toStdString();
     EXPECT_EQ(form->session().event_type_keys(),
               (std::vector<std::string>{"g", "f", "r", "c", "a", "t", "s"}));
+}
+
+// Typing at match speed never changes a counted row by accident: on a row whose command counts,
+// letters and digits go to the event entry; a counted row opens its editor only on purpose (Enter,
+// F2, a double click), while the trailing row still takes a typed command.
+class KeysOnTheDesk : public TMatchWindow {};
+
+TEST_F(KeysOnTheDesk, TypingOnACountedRowEntersAnEventInsteadOfOverwritingIt) {
+    click_type(0);
+    click_player(301);
+    ASSERT_EQ(log_cell(1, 2), "g 301");
+    key(Qt::Key_F6);  // to the log, which says where the keys go now
+    ASSERT_EQ(QApplication::focusWidget(), log_view());
+    EXPECT_EQ(panel(0), "Клавиши — журналу: Enter или F2 — исправить (F6 — события)");
+    go_to_cell(1, 2);
+    keys("g7<");  // meant as a goal of 307
+    EXPECT_EQ(open_editor(), nullptr);
+    EXPECT_EQ(log_cell(1, 2), "g 301");
+    EXPECT_EQ(log_cell(2, 2), "g 307");
+    EXPECT_EQ(score(3), 20);
+    go_to_cell(1, 2);
+    keys("x9");  // keys that mean nothing start nothing there, nor move the cursor
+    EXPECT_EQ(open_editor(), nullptr);
+    EXPECT_EQ(log_view()->currentIndex().row(), TEventLogModel::view_row(1));
+    EXPECT_EQ(log_cell(1, 2), "g 301");
+
+    // A click on the current counted cell only selects it; a double click opens it.
+    const QRect cell = log_view()->visualRect(log_view()->currentIndex());
+    QTest::mouseClick(log_view()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // two clicks, not a double click
+    EXPECT_EQ(open_editor(), nullptr);
+    QTest::mouseDClick(log_view()->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_NE(open_editor(), nullptr);
+    QTest::keyClick(open_editor(), Qt::Key_Escape);
+    EXPECT_EQ(log_cell(1, 2), "g 301");
+
+    // The trailing row takes a typed command as always.
+    go_to_cell(log_rows() - 1, 2);
+    keys("g 502\n");
+    EXPECT_EQ(log_cell(3, 2), "g 502");
+    EXPECT_EQ(score(5), 10);
+    key(Qt::Key_F6);
+    EXPECT_EQ(panel(0), "Клавиши — вводу событий: буква, номер, Enter (F6 — журнал)");
+
+    // The clock from the keyboard: the space starts it, Esc or the space stops it.
+    ASSERT_TRUE(form->session().clock_running());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(form->session().clock_running());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(form->session().clock_running());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(form->session().clock_running());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(form->session().clock_running());
 }
 
 }  // namespace
