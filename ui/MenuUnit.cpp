@@ -12,6 +12,7 @@
 namespace {
 const char* const caption_text = "Уточнение";
 const char* const cancel_caption = "Отмена";
+const char* const answer_needed = "\n\nВыберите ответ (стрелки и Enter или двойной щелчок): без него матч не начать.";
 }  // namespace
 
 TMenuForm::TMenuForm(QWidget* owner, std::string& last_choice) : QDialog(owner), last_choice_(last_choice) {
@@ -44,6 +45,10 @@ void TMenuForm::set_question(const std::string& question, const std::vector<std:
         auto* item = new QListWidgetItem(to_qstring(answer), ListBox1);
         item->setSizeHint(QSize(0, 13));
     }
+    // The line that looks current is the one chosen: Enter picks it, the arrows move from it.
+    if (ListBox1->count() > 0) {
+        ListBox1->setCurrentRow(0);
+    }
 }
 
 void TMenuForm::ListBox1DblClick() {
@@ -60,17 +65,16 @@ void TMenuForm::BitBtn1Click() {
 }
 
 bool TMenuForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ListBox1DblClick();
-            return true;
-        }
-        // With no line chosen yet, the first arrow key chooses the first line (the view's
-        // focus would otherwise skip past it).
-        if ((key == Qt::Key_Down || key == Qt::Key_Up) && ListBox1->selectedItems().isEmpty() &&
-            ListBox1->count() > 0) {
-            ListBox1->setCurrentRow(0);
+    if (watched == ListBox1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (TFreshEnter::is_enter(key)) {
+            // On the release of an Enter pressed here: the Enter that answered the question
+            // before never answers this one.
+            if (event->type() == QEvent::KeyPress) {
+                enter_.press(key);
+            } else if (enter_.release(key)) {
+                ListBox1DblClick();
+            }
             return true;
         }
     }
@@ -86,9 +90,18 @@ void TMenuForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-// Only the close box and the system menu reach this: the toolkit's result for a cancelled window.
+// Only the close box and the system menu reach this. A question with answers is asked again:
+// closing it must not pick an answer nobody chose.
 void TMenuForm::reject() {
-    done(closed_result);
+    if (ListBox1->count() == 0) {
+        done(closed_result);
+        return;
+    }
+    if (!asked_again_) {
+        asked_again_ = true;
+        Memo1->setPlainText(Memo1->toPlainText() + QString::fromUtf8(answer_needed));
+    }
+    ListBox1->setFocus();
 }
 
 void choose_from_list(QWidget* owner, std::string& last_choice, const std::string& question,
@@ -96,11 +109,8 @@ void choose_from_list(QWidget* owner, std::string& last_choice, const std::strin
     TMenuForm form(owner, last_choice);
     form.set_question(question, answers);
     const int modal_result = form.exec();
-    int index = modal_result - 1;
-    if (modal_result == TMenuForm::closed_result && answers.size() < 2) {
-        // No second answer to count as picked: the last one stands in, and an empty list gives nothing.
-        index = answers.empty() ? TMenuForm::cancel_result - 1 : static_cast<int>(answers.size()) - 1;
-    }
+    // Closed, only a question without answers ends: nothing is picked.
+    const int index = modal_result == TMenuForm::closed_result ? TMenuForm::cancel_result - 1 : modal_result - 1;
     result.status = index;
     if (index >= 0 && static_cast<std::size_t>(index) < answers.size()) {
         result.text = answers[static_cast<std::size_t>(index)];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model.h"
+#include "ui_common.h"
 
 class QListWidget;
 class QPlainTextEdit;
@@ -15,9 +16,10 @@ class TMenuForm : public QDialog {
     Q_OBJECT
 
 public:
-    // The modal result of the hidden cancel button, and of the close box.
+    // The modal result of the hidden cancel button, and of the close box (only a question without
+    // answers can be closed; a picked line's result is its number from 1).
     static constexpr int cancel_result = 99999;
-    static constexpr int closed_result = 2;
+    static constexpr int closed_result = 0;
 
     TMenuForm(QWidget* owner, std::string& last_choice);
 
@@ -33,13 +35,15 @@ protected:
 
 private:
     std::string& last_choice_;
+    TFreshEnter enter_;
+    bool asked_again_ = false;
     QPlainTextEdit* Memo1 = nullptr;
     QListWidget* ListBox1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
 };
 
 // Puts the question in the choice dialog and fills `result`: status = the picked answer's
-// index and text = the answer; the close box counts as picking the second answer (the last
-// one when there are fewer, and nothing at all for an empty list: status 99998, text kept).
+// index and text = the answer. The close box asks again; only an empty list can be closed, and
+// gives nothing (status 99998, text kept).
 void choose_from_list(QWidget* owner, std::string& last_choice, const std::string& question,
                       const std::vector<std::string>& answers, TValue& result);

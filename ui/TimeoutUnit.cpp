@@ -16,6 +16,8 @@ const char* const caption_text = "Таймаут";
 const char* const hint_text = "Здесь вы можете указать комментарий для таймаута";
 const char* const finish_caption = "Завершить таймаут";
 const char* const lasted_text = "Длился ";
+// An Enter that goes down this soon after the dialog appears was typed before it was seen.
+constexpr uint32_t enter_after_ms = 500;
 }  // namespace
 
 TTimeoutForm::TTimeoutForm(QWidget* owner, TMatch& match, TLogRows& log, int row, TTickSource tick)
@@ -36,12 +38,16 @@ TTimeoutForm::TTimeoutForm(QWidget* owner, TMatch& match, TLogRows& log, int row
     BitBtn1->setDefault(true);  // Enter in the comment field presses it
     connect(BitBtn1, &QPushButton::clicked, this, &TTimeoutForm::BitBtn1Click);
     setTabOrder(Edit1, BitBtn1);
+    for (QWidget* keys : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(BitBtn1)}) {
+        keys->installEventFilter(this);
+    }
     Edit1->setFocus();
 
     Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TTimeoutForm::Timer1Timer);
     Timer1->start();
+    enter_.ready = [this] { return ticks_between(match_.timeout_start_tick, tick_()) >= enter_after_ms; };
 }
 
 void TTimeoutForm::showEvent(QShowEvent* event) {
@@ -72,4 +78,20 @@ void TTimeoutForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TTimeoutForm::eventFilter(QObject* watched, QEvent* event) {
+    // Enter ends the timeout on its release, and only an Enter pressed once the dialog was seen:
+    // the habitual Enter after the team's key must not end it at once.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        TFreshEnter::is_enter(static_cast<QKeyEvent*>(event))) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyPress) {
+            enter_.press(key);
+        } else if (enter_.release(key)) {
+            BitBtn1->click();
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

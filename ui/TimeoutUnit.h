@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "event_log.h"
+#include "ui_common.h"
 #include "model.h"
 #include "tick.h"
 
@@ -25,6 +26,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TMatch& match_;
@@ -36,4 +38,5 @@ private:
     QLineEdit* Edit1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QTimer* Timer1 = nullptr;
+    TFreshEnter enter_;
 };

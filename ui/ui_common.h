@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <QKeyEvent>
 #include <QFont>
 #include <QLabel>
 #include <QRect>
@@ -85,6 +87,33 @@ Label* make_label(QWidget* parent, const char* name, const QString& text, QRect 
 }
 
 // Keeps a one-line editor one line: pasted line breaks become spaces as they arrive.
+// Enter answers a question on its release, and only when the question saw the key go down: the
+// Enter that answered the question before (its release arrives here), or one typed ahead at match
+// speed before this question appeared, never answers this one. `ready` may hold the press back a
+// little longer, while it says no.
+class TFreshEnter {
+public:
+    std::function<bool()> ready;
+
+    static bool is_enter(const QKeyEvent* event) {
+        return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    }
+    // At a key press that is_enter: remembered when it is a fresh one.
+    void press(const QKeyEvent* event) { down_ = !event->isAutoRepeat() && (!ready || ready()); }
+    // At a key release that is_enter: whether it ends a press remembered here.
+    bool release(const QKeyEvent* event) {
+        if (event->isAutoRepeat()) {
+            return false;
+        }
+        const bool act = down_;
+        down_ = false;
+        return act;
+    }
+
+private:
+    bool down_ = false;
+};
+
 class TOneLineValidator : public QValidator {
 public:
     using QValidator::QValidator;

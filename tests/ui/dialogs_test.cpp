@@ -72,37 +72,54 @@ TEST(ChoiceDialog, ADoubleClickPicksTheLine) {
     EXPECT_EQ(choice.last_choice, "Ловец");
 }
 
-TEST(ChoiceDialog, ArrowKeysAndEnterPickAndEnterWithoutALineIsIgnored) {
-    const TChoice choice = choose(three_roles, [](QWidget* modal, TModalScript& script) {
+TEST(ChoiceDialog, TheLineThatLooksCurrentIsTheOneEnterPicks) {
+    const TChoice first = choose(three_roles, [](QWidget* modal, TModalScript& script) {
         auto* list = modal->findChild<QListWidget*>("ListBox1");
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_Return);   // nothing chosen yet
+        script.seen << QString::number(list->currentRow()) << QString::number(list->selectedItems().size());
         QTest::keyClick(modal, Qt::Key_Escape);  // no cancel button to press
         script.seen << (modal->isVisible() ? "still open" : "closed");
-        QTest::keyClick(list, Qt::Key_Down);
-        script.seen << QString::number(list->currentRow());
         QTest::keyClick(list, Qt::Key_Enter);
     });
-    EXPECT_EQ(choice.seen, (QStringList{"still open", "0"}));
-    EXPECT_EQ(choice.result.status, 0);
-    EXPECT_EQ(choice.result.text, "Охотник");
-    EXPECT_EQ(choice.last_choice, "Охотник");
+    EXPECT_EQ(first.seen, (QStringList{"0", "1", "still open"}));
+    EXPECT_EQ(first.result.status, 0);
+    EXPECT_EQ(first.result.text, "Охотник");
+    EXPECT_EQ(first.last_choice, "Охотник");
+
+    // ↓ moves from the line shown current; the release of an Enter pressed before the dialog was
+    // shown (the previous question's) answers nothing.
+    const TChoice second = choose(three_roles, [](QWidget* modal, TModalScript& script) {
+        auto* list = modal->findChild<QListWidget*>("ListBox1");
+        QTest::keyRelease(list, Qt::Key_Return);
+        script.seen << (modal->isVisible() ? "still open" : "closed");
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    EXPECT_EQ(second.seen, QStringList{"still open"});
+    EXPECT_EQ(second.result.status, 1);
+    EXPECT_EQ(second.result.text, "Загонщик");
 }
 
-TEST(ChoiceDialog, TheCloseBoxCountsAsTheSecondAnswerAndLeavesLastChoice) {
-    const auto close_box = [](QWidget* modal, TModalScript&) { modal->close(); };
-    const TChoice two = choose({"Охотник", "Вратарь"}, close_box);
-    EXPECT_EQ(two.result.status, 1);
-    EXPECT_EQ(two.result.text, "Вратарь");
-    EXPECT_EQ(two.last_choice, "earlier");
+// Closing never picks an answer nobody chose: the question is asked again, with a word why, until
+// a line is picked; only a question without answers closes, giving nothing.
+TEST(ChoiceDialog, TheCloseBoxAsksAgainAndPicksNothing) {
+    const TChoice two = choose({"Охотник", "Вратарь"}, [](QWidget* modal, TModalScript& script) {
+        modal->close();
+        script.seen << (modal->isVisible() ? "still open" : "closed")
+                    << modal->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+        auto* list = modal->findChild<QListWidget*>("ListBox1");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item_rect(list, 0).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item_rect(list, 0).center());
+    });
+    ASSERT_EQ(two.seen.size(), 2);
+    EXPECT_EQ(two.seen[0], "still open");
+    EXPECT_TRUE(two.seen[1].endsWith("без него матч не начать.")) << two.seen[1].toStdString();
+    EXPECT_EQ(two.result.status, 0);
+    EXPECT_EQ(two.result.text, "Охотник");
 
-    // Fewer than two answers: the last one stands in; with none, nothing is picked.
-    const TChoice one = choose({"Ловец"}, close_box);
-    EXPECT_EQ(one.result.status, 0);
-    EXPECT_EQ(one.result.text, "Ловец");
-    const TChoice none = choose({}, close_box);
+    const TChoice none = choose({}, [](QWidget* modal, TModalScript&) { modal->close(); });
     EXPECT_EQ(none.result.status, 99998);
     EXPECT_EQ(none.result.text, "untouched");
+    EXPECT_EQ(none.last_choice, "earlier");
 }
 
 TEST(ChoiceDialog, TheHiddenCancelButtonGives99998AndNoText) {
@@ -160,6 +177,22 @@ TEST_F(TimeoutDialog, ACommentFollowsInParenthesesAndEnterFinishes) {
         QTest::keyClick(edit, Qt::Key_Return);
     });
     EXPECT_EQ(comment(), "Длился 100:00:0 ( травма )");
+}
+
+// At match speed the Enter after the team's key comes at once: the dialog takes no Enter pressed
+// before it was seen (a release alone, or a press in its first half second).
+TEST_F(TimeoutDialog, AnEnterTypedAheadDoesNotEndIt) {
+    run([this](QWidget* modal, TModalScript& script) {
+        auto* edit = modal->findChild<QLineEdit*>("Edit1");
+        QTest::keyRelease(edit, Qt::Key_Return);
+        now += 200;
+        QTest::keyClick(edit, Qt::Key_Return);
+        script.seen << (modal->isVisible() ? "still open" : "ended");
+        now += 1000;
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    EXPECT_EQ(seen, QStringList{"still open"});
+    EXPECT_EQ(comment(), "Длился 00:01:2");
 }
 
 // Ended before its label was ever refreshed (a busy machine): the length is still the one measured

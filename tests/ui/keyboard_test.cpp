@@ -87,7 +87,7 @@ TEST_F(Keyboard, TheWholeMatchFromTheKeyboardGivesTheSameProtocol) {
     };
     auto position = [](int row) {
         return [row](QWidget*, TModalScript&) {
-            for (int down = 0; down <= row; ++down) {
+            for (int down = 0; down < row; ++down) {  // from the first line, shown chosen
                 key(Qt::Key_Down);
             }
             key(Qt::Key_Return);

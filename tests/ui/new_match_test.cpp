@@ -48,13 +48,13 @@ protected:
 
 TEST_F(NewMatch, TeamsPositionsAndLineUpsSetUpTheWindow) {
     const QStringList seen =
-        run_new_match({select_teams(2, 3), double_click_answer(1), close_box(), line_ups({0, 2}, {1})});
+        run_new_match({select_teams(2, 3), double_click_answer(1), close_box_then_answer(0), line_ups({0, 2}, {1})});
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0], "Первые|Two|Третьи|Пятые");  // from team 1 up, team 0 never offered
     EXPECT_EQ(seen[1],
               "Игрок Четвёртый Игрок из команды \"Третьи\" имеет 2 амплуа. На какой позиции он(а) "
               "играет в этом матче?");
-    EXPECT_EQ(seen[2], "Уточнение");
+    EXPECT_EQ(seen[2], "Уточнение");  // closed: asked again, then answered
     EXPECT_EQ(seen[3], "Всего: 2/Всего: 1");
 
     TMatch& match = form->match();
@@ -67,8 +67,8 @@ TEST_F(NewMatch, TeamsPositionsAndLineUpsSetUpTheWindow) {
     EXPECT_EQ(text("lbScore1"), "0");
     EXPECT_EQ(find_player(match, 304)->position, 3);  // "Вратарь" double-clicked
     EXPECT_EQ(find_player(match, 302)->position, 2);  // a seeker only: no question
-    EXPECT_EQ(find_player(match, 503)->position, 3);  // the close box gave the second role
-    EXPECT_EQ(match.last_choice, "Вратарь");
+    EXPECT_EQ(find_player(match, 503)->position, 0);  // the close box picked nothing: the first line
+    EXPECT_EQ(match.last_choice, "Охотник");
     ASSERT_TRUE(match.starting_lineup.has_value());
     EXPECT_EQ(*match.starting_lineup, (std::vector<std::string>{"301", "304", "512"}));
     EXPECT_EQ(find_player(match, 302)->on_field, 0);
@@ -77,7 +77,7 @@ TEST_F(NewMatch, TeamsPositionsAndLineUpsSetUpTheWindow) {
     EXPECT_EQ(cell("StringGrid1", 0, 0), "Первый Игрок");
     EXPECT_EQ(cell("StringGrid1", 1, 0), "Ловкач");
     EXPECT_EQ(cell("StringGrid1", 2, 2), "В");
-    EXPECT_EQ(cell("StringGrid2", 0, 1), "12");
+    EXPECT_EQ(cell("StringGrid2", 0, 1), "3");  // 503, picked as a chaser
     EXPECT_TRUE(control<QListWidget>(*form, "lbEvents")->isEnabled());
     EXPECT_TRUE(control<QTableView>(*form, "lbAllEvents")->isEnabled());
 }

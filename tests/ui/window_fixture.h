@@ -124,6 +124,21 @@ inline TModalScript::TStep double_click_answer(int row) {
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     };
 }
+// The choice dialog closed from its title bar, which asks again, then line `row` double-clicked.
+inline TModalScript::TStep close_box_then_answer(int row) {
+    return [row](QWidget* modal, TModalScript& script) {
+        script.seen << modal->windowTitle();
+        modal->close();
+        if (!modal->isVisible()) {
+            script.seen << "closed";
+            return;
+        }
+        auto* list = modal->findChild<QListWidget*>("ListBox1");
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+}
 inline TModalScript::TStep close_box() {
     return [](QWidget* modal, TModalScript& script) {
         script.seen << modal->windowTitle();
