@@ -155,7 +155,8 @@ const std::vector<TPenalty>& TPenaltyList::read(const TMatch& match, const TLogR
 }
 
 std::vector<TPenaltyShown> penalty_board(const TMatch& match, const std::vector<TPenalty>& penalties,
-                                         uint32_t now) {
+                                         uint32_t exact_now) {
+    const uint32_t now = exact_now / 1000 * 1000;
     std::vector<TPenaltyShown> serving;
     std::vector<TPenaltyShown> over;
     for (const TPenalty& penalty : penalties) {

@@ -62,8 +62,10 @@ struct TPenaltyShown {
 // How long a penalty stays shown once its time is up, in match time.
 inline constexpr uint32_t penalty_over_shown_ms = 30000;
 
-// At match time `now`: the penalties being served, with the time left (whole seconds, rounded
-// up), then those whose time ran out less than penalty_over_shown_ms ago. A penalty that begins
-// after `now` (the clock set back past it) is not shown.
+// At the whole second of match time `now` (the second the match clock shows): the penalties being
+// served, with the time left (whole seconds, rounded up), then those whose time ran out less than
+// penalty_over_shown_ms ago. A penalty that begins after that second (the clock set back past it)
+// is not shown. Every view that asks within one second of the clock gets the same box, whenever it
+// looks: the desk, the board and the files never differ by a second.
 std::vector<TPenaltyShown> penalty_board(const TMatch& match, const std::vector<TPenalty>& penalties,
                                          uint32_t now);

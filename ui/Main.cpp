@@ -49,6 +49,7 @@ constexpr int skipped_shown = 20;
 const char* const keys_in_list = "Клавиши — вводу событий: буква, номер, Enter (F6 — журнал)";
 const char* const keys_in_log = "Клавиши — журналу: Enter или F2 — исправить (F6 — события)";
 const char* const penalty_box_caption = "Удалены: ";
+const char* const penalty_box_spoken = "Удалённые игроки: ";
 const char* const penalty_over_message = "Время удаления истекло: %1 может вернуться на поле";
 
 // Tells a box closed from its title bar apart from one answered with Esc (which presses No).
@@ -447,6 +448,10 @@ void TMainForm::show_penalties() {
     PenaltyBox->setText(shown.isEmpty()
                             ? QString()
                             : QString::fromUtf8(penalty_box_caption) + shown.join(QStringLiteral("; ")));
+    // A screen reader reads the name: who is in the box, not only that there is one.
+    PenaltyBox->setAccessibleName(shown.isEmpty() ? QString::fromUtf8(penalty_box_nobody)
+                                                  : QString::fromUtf8(penalty_box_spoken) +
+                                                        shown.join(QStringLiteral("; ")));
 }
 
 void TMainForm::btControlTimeClick() {

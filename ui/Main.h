@@ -31,6 +31,9 @@ class QTableWidget;
 class QTimer;
 class TEventLogModel;
 
+// What a screen reader hears on the desk's penalty box while nobody is in it.
+inline constexpr const char* penalty_box_nobody = "Удалённые игроки: нет";
+
 class TMainForm : public QMainWindow, private TSessionListener, private TMatchQuestions, private TLogView {
     Q_OBJECT
 

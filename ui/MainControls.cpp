@@ -210,7 +210,7 @@ void TMainForm::build_controls() {
     stb->addWidget(PenaltyBoxPlace, 1);
     PenaltyBox = new QLabel(PenaltyBoxPlace);
     PenaltyBox->setObjectName(QStringLiteral("PenaltyBox"));
-    PenaltyBox->setAccessibleName(QStringLiteral("Удалённые игроки"));
+    PenaltyBox->setAccessibleName(QString::fromUtf8(penalty_box_nobody));
     PenaltyBox->setTextFormat(Qt::PlainText);  // players' names as typed, never read as markup
     // While the journal is not being written a crash would lose the match: said here for as long
     // as it lasts, not only in the message box of the moment it stopped.

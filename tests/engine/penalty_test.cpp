@@ -98,6 +98,28 @@ TEST_F(Penalties, AMinuteFromFiveMinutesEndsAtSixWhateverTheStopsBetween) {
     EXPECT_TRUE(box().empty());
 }
 
+// A card between two seconds counts on the seconds the clock shows: the box is the same whenever
+// within a second it is looked at (the desk each second, the board and the files more often), also
+// while the clock stands, and the time is up at the clock's next second.
+TEST_F(Penalties, TheTimeLeftTurnsWithTheClocksSeconds) {
+    play(5300);
+    card("y", 1, "1", 0);  // at 00:05:3, up at 01:05:3
+    play(6750);            // 00:12:05
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:54"});
+    play(900);  // 00:12:95
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:54"});
+    session.toggle_clock();
+    now += 60000;  // stopped: the same box whenever it is looked at
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:54"});
+    session.toggle_clock();
+    play(50);  // 00:13:00
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:53"});
+    play(52300);  // 01:05:3
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:01"});
+    play(700);  // 01:06
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) время вышло"});
+}
+
 TEST_F(Penalties, EachCardCountsAndTheLogDecides) {
     play(60000);
     card("y", 1, "1", 1);  // the second reason: half a minute

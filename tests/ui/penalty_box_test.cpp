@@ -71,6 +71,26 @@ TEST_F(PenaltyBox, TheDeskAndTheBoardCountTheMinuteAndSayWhenItIsUp) {
     EXPECT_EQ(box(*form), "");
 }
 
+// A card between two seconds: the desk, the board and its file show the same time left at every
+// moment, and a screen reader hears who is in the box.
+TEST_F(PenaltyBox, TheDeskTheBoardAndTheFilesNeverDifferByASecond) {
+    form->activateWindow();
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_NE(form->scoreboard(), nullptr);
+    auto* desk = control<QLabel>(*form, "PenaltyBox");
+    EXPECT_EQ(desk->accessibleName(), "Удалённые игроки: нет");
+    play(300400);
+    click_event_type(*form, 1);
+    click_player(*form, 301);  // at 05:00:4, up at 06:00:4
+    for (const uint32_t step : {600u, 500u, 300u, 400u, 100u}) {
+        play(step);
+        const QString board = control<QLabel>(*form->scoreboard(), "Penalties")->text();
+        EXPECT_EQ(desk->text().mid(desk->text().indexOf(' ')), board.mid(board.indexOf(' '))) << now;
+    }
+    EXPECT_EQ(box(*form), "Удалены: P301 (Тр) 0:59");
+    EXPECT_EQ(desk->accessibleName(), "Удалённые игроки: P301 (Тр) 0:59");
+}
+
 TEST_F(PenaltyBox, ARestartFromTheJournalHasThePenaltyBack) {
     play(60000);
     click_event_type(*form, 1);
