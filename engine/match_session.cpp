@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "scoped_flag.h"
 #include "atomic_file.h"
 #include "command.h"
 #include "ini.h"
@@ -397,7 +398,13 @@ void TMatchSession::effect_done(const std::string& command, int row, bool undo) 
 }
 
 void TMatchSession::run_timeout(int row) {
-    ask().run_timeout(row);
+    {
+        // The board and the files say so while it lasts (asking shows the change first).
+        const TScopedFlag timing(timeout_running_);
+        change_.clock = true;
+        ask().run_timeout(row);
+    }
+    change_.clock = true;
     // What the timeout's dialog left in the row: its length and the secretary's comment.
     journal_->timeout_ended(row);
 }

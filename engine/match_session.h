@@ -143,6 +143,8 @@ public:
     const std::string& read_clock();
     const std::string& clock_text() const { return clock_text_; }
     bool clock_running() const { return match_.clock_running; }
+    // A timeout is being timed (its dialog is open).
+    bool timeout_running() const { return timeout_running_; }
     // Starts a stopped clock, stops a running one (also when the engine asks it to).
     void toggle_clock() override;
     void catch_stops_clock(bool undo) override;
@@ -338,6 +340,7 @@ private:
     bool unsaved_ = false;
     std::unique_ptr<TMatchJournal> journal_;
     bool catch_stopped_clock_ = false;
+    bool timeout_running_ = false;  // the timeout dialog is open: the board says «Таймаут»
     bool save_asked_ = false;  // a catch asked for the save offer; made when its operation ends  // the last
                                // catch stopped a running clock
     bool journal_wanted_ = false;  // a match is in progress: its journal is to be written

@@ -47,6 +47,7 @@ TScoreboard scoreboard_of(const TMatchSession& session) {
     }
     board.clock = session.clock_text();
     board.running = session.clock_running();
+    board.timeout = session.timeout_running();
     // The catch and the last event are what the log's rows count, the latest of each.
     const TEventLog& log = session.log();
     for (int row = 1; row < log.row_count(); ++row) {
@@ -85,6 +86,7 @@ std::string scoreboard_json(const TScoreboard& board) {
     out += ",\"clock\":";
     json_string(out, board.clock);
     out += std::string(",\"running\":") + (board.running ? "true" : "false");
+    out += std::string(",\"timeout\":") + (board.timeout ? "true" : "false");
     out += ",\"snitch\":";
     json_string(out, board.snitch);
     out += ",\"last_event\":";

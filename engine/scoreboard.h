@@ -20,6 +20,7 @@ struct TScoreboard {
     TSide left, right;       // side 1 and side 2
     std::string clock;       // the match clock as the desk shows it (mm:ss:t)
     bool running = false;    // the match clock runs
+    bool timeout = false;    // a timeout is being timed
     std::string snitch;      // who caught the snitch, "Имя (Команда)"; empty until it is caught
     std::string last_event;  // the description of the last event that counts
     std::vector<TPenaltyShown> penalties;  // who is in the penalty box, and for how long
@@ -30,7 +31,7 @@ TScoreboard scoreboard_of(const TMatchSession& session);
 
 // All of it as one JSON object (UTF-8):
 // {"team1":{"name":"…","short":"…","score":10},"team2":{…},"clock":"12:34:5","running":true,
-//  "snitch":"…","last_event":"…","penalties":[{"player":"…","left":"0:40","over":false},…]}
+//  "timeout":false,"snitch":"…","last_event":"…","penalties":[{"player":"…","left":"0:40","over":false},…]}
 // The text of the penalty box: one penalty a line, "Волк (Драконы) 0:40".
 std::string penalties_text(const std::vector<TPenaltyShown>& penalties);
 std::string scoreboard_json(const TScoreboard& board);

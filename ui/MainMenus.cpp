@@ -90,6 +90,7 @@ void TMainForm::ShowKeysClick() {
 void TMainForm::ScoreboardClick() {
     if (!scoreboard_) {
         scoreboard_ = std::make_unique<TScoreboardForm>(*session_);
+        scoreboard_->place_beside(*this);
     }
     scoreboard_->show();
     scoreboard_->raise();

@@ -3,6 +3,7 @@
 // follows every change of the session at once and takes no input that could change the match.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 #include "match_session.h"
@@ -19,6 +20,10 @@ public:
 
     // What it shows now.
     const TScoreboard& shown() const { return shown_; }
+
+    // Where it first opens: on a screen other than the desk's where there is one (a projector),
+    // otherwise beside the desk, over as little of it as the screen allows.
+    void place_beside(const QWidget& desk);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -39,4 +44,6 @@ private:
     QLabel* Clock = nullptr;
     QLabel* Snitch = nullptr;
     QLabel* Penalties = nullptr;
+    QLabel* State = nullptr;  // «Таймаут», «Часы остановлены»
+    QRect normal_geometry_;   // before F11, to come back to
 };

@@ -42,6 +42,10 @@ protected:
         form->Timer1Timer();
     }
     QString box(TMainForm& window) { return control<QLabel>(window, "PenaltyBox")->text(); }
+    // The board's box, its lines' unbreakable spaces read as spaces.
+    QString board_box() {
+        return control<QLabel>(*form->scoreboard(), "Penalties")->text().replace(QChar(0x00A0), QLatin1Char(' '));
+    }
 
     TConfigFolder config;
     std::unique_ptr<TMainForm> form;
@@ -56,7 +60,7 @@ TEST_F(PenaltyBox, TheDeskAndTheBoardCountTheMinuteAndSayWhenItIsUp) {
     click_event_type(*form, 1);
     click_player(*form, 301);
     EXPECT_EQ(box(*form), "Удалены: P301 (Тр) 1:00");
-    EXPECT_EQ(control<QLabel>(*form->scoreboard(), "Penalties")->text(), "Удаление: P301 (Тр) 1:00");
+    EXPECT_EQ(board_box(), "Удаление: P301 (Тр) 1:00");
     play(25000);
     QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);  // stopped at 05:25
     now += 200000;
@@ -66,7 +70,7 @@ TEST_F(PenaltyBox, TheDeskAndTheBoardCountTheMinuteAndSayWhenItIsUp) {
     play(35000);  // 06:00
     EXPECT_EQ(box(*form), "Удалены: P301 (Тр) время вышло");
     EXPECT_EQ(form->stb_panel(0)->text(), "Время удаления истекло: P301 (Тр) может вернуться на поле");
-    EXPECT_EQ(control<QLabel>(*form->scoreboard(), "Penalties")->text(), "Удаление: P301 (Тр) время вышло");
+    EXPECT_EQ(board_box(), "Удаление: P301 (Тр) время вышло");
     play(penalty_over_shown_ms);
     EXPECT_EQ(box(*form), "");
 }
@@ -84,11 +88,30 @@ TEST_F(PenaltyBox, TheDeskTheBoardAndTheFilesNeverDifferByASecond) {
     click_player(*form, 301);  // at 05:00:4, up at 06:00:4
     for (const uint32_t step : {600u, 500u, 300u, 400u, 100u}) {
         play(step);
-        const QString board = control<QLabel>(*form->scoreboard(), "Penalties")->text();
+        const QString board = board_box();
         EXPECT_EQ(desk->text().mid(desk->text().indexOf(' ')), board.mid(board.indexOf(' '))) << now;
     }
     EXPECT_EQ(box(*form), "Удалены: P301 (Тр) 0:59");
     EXPECT_EQ(desk->accessibleName(), "Удалённые игроки: P301 (Тр) 0:59");
+}
+
+// However many are in the box, the board keeps its size: each penalty a line of its own, its name
+// and time never parted.
+TEST_F(PenaltyBox, TheBoardsSizeIsItsOwnWhateverTheBoxHolds) {
+    form->activateWindow();
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_NE(form->scoreboard(), nullptr);
+    const QSize minimum = form->scoreboard()->minimumSizeHint();
+    for (const int32_t id : {301, 302, 501}) {
+        click_event_type(*form, 1);
+        click_player(*form, id);
+    }
+    play(100);
+    const QString box = control<QLabel>(*form->scoreboard(), "Penalties")->text();
+    ASSERT_EQ(box.count('\n'), 2) << box.toStdString();
+    EXPECT_FALSE(box.section('\n', 1).contains(' ')) << "a line may break between a name and its time";
+    EXPECT_EQ(board_box(), "Удаление: P301 (Тр) 1:00\nP302 (Тр) 1:00\nP501 (Пт) 1:00");
+    EXPECT_EQ(form->scoreboard()->minimumSizeHint(), minimum);
 }
 
 TEST_F(PenaltyBox, ARestartFromTheJournalHasThePenaltyBack) {

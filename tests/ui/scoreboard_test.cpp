@@ -3,6 +3,7 @@
 // sees a part of one.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,15 +169,54 @@ TEST_F(Scoreboard, ItTakesNoKeyButFullScreen) {
     QTest::keyClick(board, Qt::Key_Return);
     QTest::keyClick(board, Qt::Key_Delete);
     EXPECT_EQ(log_rows(), 2);
+    const QRect before = board->geometry();
     QTest::keyClick(board, Qt::Key_F11);
     EXPECT_TRUE(board->windowState() & Qt::WindowFullScreen);
     QTest::keyClick(board, Qt::Key_Escape);
     EXPECT_FALSE(board->windowState() & Qt::WindowFullScreen);
+    EXPECT_EQ(board->geometry(), before);  // back at its size and place
     // The type grows with the window.
     board->resize(400, 225);
     const int small = control<QLabel>(*board, "Score1")->font().pixelSize();
     board->resize(1600, 900);
     EXPECT_GT(control<QLabel>(*board, "Score1")->font().pixelSize(), 3 * small);
+}
+
+// Ready for a projector: titled with its match and a window to a screen reader, beside the desk
+// rather than over its log, its size its own whatever the penalty box holds (each penalty a line,
+// its name and time together), and a timeout or a stopped clock said in words.
+TEST_F(Scoreboard, ABoardForAProjector) {
+    open_scoreboard();
+    TScoreboardForm* board = form->scoreboard();
+    EXPECT_EQ(board->windowTitle(), "Табло: Третьи — Пятые");
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(board);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Window);
+    // Beside the desk where the screen has room for both, over its edge and never its log
+    // otherwise (the test's screen may be small).
+    board->resize(200, 120);
+    board->place_beside(*form);
+    const QRect log(log_view()->mapToGlobal(QPoint(0, 0)), log_view()->size());
+    EXPECT_FALSE(board->frameGeometry().intersects(log))
+        << "the board lies over the log: " << board->frameGeometry().x() << "," << board->frameGeometry().y()
+        << " screen " << board->screen()->availableGeometry().width();
+
+    auto* state = control<QLabel>(*board, "State");
+    EXPECT_EQ(state->text(), "");  // the clock runs
+    QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
+    EXPECT_EQ(state->text(), "Часы остановлены");
+    QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
+    {
+        TModalScript timeout({[&](QWidget* modal, TModalScript& script) {
+            script.seen << state->text();
+            QTest::mouseClick(modal->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+        }});
+        click_type(5);
+        click_title(1);
+        EXPECT_EQ(timeout.seen, QStringList{"Таймаут"});
+    }
+    EXPECT_NE(state->text(), "Таймаут");
+
 }
 
 }  // namespace
