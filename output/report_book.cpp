@@ -37,6 +37,9 @@ TSheet report_sheet(const TMatch& match, const std::string& date) {
     sheet.right_columns = {3, 4, 5};
     sheet.signed_column = 5;
     sheet.fit_page_width = true;
+    // One page whatever the players' numbers: the rows between them are hidden.
+    sheet.one_page = true;
+    sheet.hide_empty_rows = true;
     sheet.print_header = match_line(match, date);
     return sheet;
 }

@@ -295,6 +295,21 @@ std::optional<std::string> write_workbook(const std::filesystem::path& path,
                 worksheet_write_string(sheet, row, column, cell.text.c_str(), format);
             }
         }
+        if (part.hide_empty_rows) {
+            // The rows stay where the layout puts them, so that a row's number still says who it
+            // is; only the gaps between them are not shown or printed.
+            std::set<int> used;
+            for (const TReportCell& cell : part.cells) {
+                used.insert(cell.row);
+            }
+            lxw_row_col_options hidden{1, 0, 0};
+            for (int row = 1; !used.empty() && row < *used.rbegin(); ++row) {
+                if (used.count(row) == 0) {
+                    worksheet_set_row_opt(sheet, static_cast<lxw_row_t>(row - 1), LXW_DEF_ROW_HEIGHT, nullptr,
+                                          &hidden);
+                }
+            }
+        }
         const std::vector<double> widths = part.widths.empty() ? fitted_widths(part.cells) : part.widths;
         double total = 0;
         for (std::size_t column = 0; column < widths.size(); ++column) {
@@ -316,7 +331,7 @@ std::optional<std::string> write_workbook(const std::filesystem::path& path,
             } else {
                 worksheet_set_portrait(sheet);
             }
-            worksheet_fit_to_pages(sheet, 1, 0);
+            worksheet_fit_to_pages(sheet, 1, part.one_page ? 1 : 0);
         }
         if (!part.print_header.empty()) {
             worksheet_set_header(sheet, ("&C" + header_text(part.print_header)).c_str());

@@ -20,6 +20,8 @@ struct TSheet {
     std::vector<int> right_columns;  // columns aligned right (from 1)
     int signed_column = 0;           // its numbers show their sign, negative ones in red (0: none)
     bool fit_page_width = false;     // printed on A4, one page wide (landscape only for a very wide table)
+    bool one_page = false;           // with fit_page_width: one page tall as well
+    bool hide_empty_rows = false;    // rows the layout leaves without a cell are hidden (they stay)
     std::string print_header;        // the printed pages' header, centred
 };
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include <regex>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -245,10 +249,10 @@ TEST_F(ReportBook, ItReadsWellOnScreenAndFitsOnePagePrinted) {
         << sheet;
     EXPECT_NE(sheet.find("<cols>"), std::string::npos);
     EXPECT_NE(sheet.find("customWidth=\"1\""), std::string::npos);
-    // A4, one page wide, as many pages tall as it takes; the match in the page header.
+    // A4, one page wide and tall; the match in the page header.
     EXPECT_NE(sheet.find("<pageSetUpPr fitToPage=\"1\"/>"), std::string::npos);
     EXPECT_NE(sheet.find("paperSize=\"9\""), std::string::npos);
-    EXPECT_NE(sheet.find("fitToHeight=\"0\""), std::string::npos);
+    EXPECT_EQ(sheet.find("fitToHeight="), std::string::npos);  // one page tall (the default) as well
     EXPECT_NE(sheet.find("<oddHeader>&amp;CТретьи — Пятые, 30:0, 15.12.2026</oddHeader>"), std::string::npos);
     // Bold: the header row and the teams' lines, not the players'; the rating with its sign.
     EXPECT_NE(styles.find("<b/>"), std::string::npos);
@@ -260,21 +264,15 @@ TEST_F(ReportBook, ItReadsWellOnScreenAndFitsOnePagePrinted) {
     EXPECT_NE(style_of(sheet, "E4"), style_of(sheet, "B1"));
 }
 
-TEST_F(ReportBook, PrintedByLibreOfficeItIsOnePage) {
-    const char* office = nullptr;
-    for (const char* candidate : {"/usr/bin/soffice", "/usr/bin/libreoffice"}) {
-        if (fs::exists(candidate)) {
-            office = candidate;
-        }
-    }
-    if (office == nullptr) {
-        GTEST_SKIP() << "LibreOffice is not installed here: the printed page is not checked";
-    }
-    // A full match: two squads of 21 with long full names and nicknames, negative ratings.
+// Two squads numbered from 3 to 99, with long names: the rows between the players stay where the
+// layout puts them but are hidden, so the report prints on one page.
+TEST_F(ReportBook, PrintedItIsOnePageWhateverTheNumbers) {
     TMatch full;
     full.teams_table.resize(8);
-    std::vector<int> numbers(21);
-    std::iota(numbers.begin(), numbers.end(), 1);
+    std::vector<int> numbers;
+    for (int number = 3; number <= 99; number += 4) {
+        numbers.push_back(number);
+    }
     full.teams_table[3] = team(3, "Драконы Подмосковья", "Драконы", numbers);
     full.teams_table[7] = team(7, "Полярные совы Мурманска", "Совы", numbers);
     for (const int id : {3, 7}) {
@@ -291,8 +289,34 @@ TEST_F(ReportBook, PrintedByLibreOfficeItIsOnePage) {
     full.teams_table[3]->score = 150;
     full.teams_table[7]->score = 90;
     fs::remove(path);
-    ASSERT_EQ(write_workbook(path, {report_sheet(full, "15.12.2026")}, report_properties(full, "15.12.2026")),
-              std::nullopt);
+    const TSheet sheet = report_sheet(full, "15.12.2026");
+    ASSERT_EQ(write_workbook(path, {sheet}, report_properties(full, "15.12.2026")), std::nullopt);
+    // Every row up to the last that holds a cell is either used or hidden; none used is hidden.
+    std::set<int> used;
+    for (const TReportCell& cell : sheet.cells) {
+        used.insert(cell.row);
+    }
+    const std::string xml = read_zip_entry(path, "xl/worksheets/sheet1.xml").value_or("");
+    int hidden = 0;
+    for (int row = 1; row <= *used.rbegin(); ++row) {
+        const bool is_hidden = xml.find("<row r=\"" + std::to_string(row) + "\"") != std::string::npos &&
+                               std::regex_search(xml, std::regex("<row r=\"" + std::to_string(row) + "\"[^>]*hidden=\"1\""));
+        EXPECT_EQ(is_hidden, used.count(row) == 0) << "row " << row;
+        hidden += is_hidden ? 1 : 0;
+    }
+    EXPECT_GT(hidden, 100);
+    EXPECT_NE(xml.find("fitToPage=\"1\""), std::string::npos);  // one page wide and, by default, tall
+    EXPECT_EQ(xml.find("fitToHeight="), std::string::npos);
+
+    const char* office = nullptr;
+    for (const char* candidate : {"/usr/bin/soffice", "/usr/bin/libreoffice"}) {
+        if (fs::exists(candidate)) {
+            office = candidate;
+        }
+    }
+    if (office == nullptr) {
+        GTEST_SKIP() << "LibreOffice is not installed here: the printed page is not checked";
+    }
     const std::string command = std::string(office) + " --headless -env:UserInstallation=file://" +
                                 (folder.path() / "profile").string() + " --convert-to pdf --outdir " +
                                 folder.path().string() + " " + path.string() + " >/dev/null 2>&1";
