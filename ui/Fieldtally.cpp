@@ -11,6 +11,7 @@
 #include <QTranslator>
 
 #include "Main.h"
+#include "ui_common.h"
 #include "desk_lock.h"
 
 void install_russian_translation(QApplication& app) {
@@ -54,7 +55,8 @@ bool claim_desk(const TPlaces& places, TDeskLock& lock) {
     const QString text =
         QString::fromUtf8(desk_busy_message).arg(QString::fromStdString(places.journals.string()));
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());  // for a start from a terminal
-    QMessageBox::warning(nullptr, QString::fromUtf8(caption_text), text);
+    show_with_paths(nullptr, QMessageBox::Warning, QString::fromUtf8(caption_text),
+                    QString::fromUtf8(desk_busy_message), {QString::fromStdString(places.journals.string())});
     return false;
 }
 
@@ -78,10 +80,10 @@ int run_fieldtally(QApplication& app, const std::filesystem::path& program_folde
     QTimer::singleShot(0, &form, [&form, protocol, places] {
         // Said once: the start that filled the user's configuration folder.
         if (places.sample_copied) {
-            QMessageBox::information(&form, QString::fromUtf8(caption_text),
-                                     QString::fromUtf8(sample_copied_message)
-                                         .arg(QString::fromStdString(places.configuration.string()),
-                                              QString::fromStdString(places.protocols.string())));
+            show_with_paths(&form, QMessageBox::Information, QString::fromUtf8(caption_text),
+                            QString::fromUtf8(sample_copied_message),
+                            {QString::fromStdString(places.configuration.string()),
+                             QString::fromStdString(places.protocols.string())});
         }
         form.report_skipped_at_load();
         form.offer_restore();

@@ -104,6 +104,9 @@ void TMainForm::build_controls() {
             lbAllEvents->setColumnWidth(column, widths[column]);
         }
     }
+    // The description takes what the other columns leave: no horizontal scroll bar at the
+    // window's size.
+    lbAllEvents->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     lbAllEvents->setShowGrid(true);
     lbAllEvents->setSelectionBehavior(QAbstractItemView::SelectItems);
     lbAllEvents->setSelectionMode(QAbstractItemView::ExtendedSelection);

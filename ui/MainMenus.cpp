@@ -8,6 +8,7 @@
 
 #include "EventTypeDelegate.h"
 #include "Main.h"
+#include "ui_common.h"
 #include "qt_text.h"
 
 namespace {
@@ -134,15 +135,14 @@ void TMainForm::LiveFilesClick() {
 }
 
 void TMainForm::AboutClick() {
-    QString text = QString::fromUtf8(about_text)
-                       .arg(to_qstring(places_.configuration.string()),
-                            to_qstring(places_.protocols.string()), to_qstring(places_.journals.string()));
+    QString text = QString::fromUtf8(about_text);
     if (places_.portable) {
         text += QString::fromUtf8(about_portable);
     }
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(about_title), text, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("AboutBox"));
-    box.exec();
+    show_with_paths(this, QMessageBox::Information, QString::fromUtf8(about_title), text,
+                    {to_qstring(places_.configuration.string()), to_qstring(places_.protocols.string()),
+                     to_qstring(places_.journals.string())},
+                    "AboutBox");
 }
 
 void TMainForm::N10Click() {

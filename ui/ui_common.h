@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QFont>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRect>
 #include <QStringList>
 #include <QValidator>
@@ -87,6 +88,33 @@ Label* make_label(QWidget* parent, const char* name, const QString& text, QRect 
 }
 
 // Keeps a one-line editor one line: pasted line breaks become spaces as they arrive.
+// A message box's text whose %1, %2 and %3 are folders or files: rich text that keeps the text's
+// line breaks and never breaks a path over two lines, however narrow the box.
+inline QString with_unbroken_paths(const QString& text, const QStringList& paths) {
+    QStringList kept;
+    for (const QString& path : paths) {
+        kept << QStringLiteral("<nobr>") + path.toHtmlEscaped() + QStringLiteral("</nobr>");
+    }
+    while (kept.size() < 3) {
+        kept << QString();
+    }
+    QString html = text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return paths.size() == 1   ? html.arg(kept[0])
+           : paths.size() == 2 ? html.arg(kept[0], kept[1])
+                               : html.arg(kept[0], kept[1], kept[2]);
+}
+
+// A message box with such a text.
+inline void show_with_paths(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+                            const QStringList& paths, const char* name = nullptr) {
+    QMessageBox box(icon, caption, with_unbroken_paths(text, paths), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::RichText);
+    if (name != nullptr) {
+        box.setObjectName(QString::fromLatin1(name));
+    }
+    box.exec();
+}
+
 // Enter answers a question on its release, and only when the question saw the key go down: the
 // Enter that answered the question before (its release arrives here), or one typed ahead at match
 // speed before this question appeared, never answers this one. `ready` may hold the press back a

@@ -94,12 +94,18 @@ TEST(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
     ASSERT_EQ(log->model()->columnCount(), 4);
     EXPECT_EQ(log->model()->rowCount(), 1);  // the trailing row below the header
     const char* headers[] = {"Время", "Описание события", "Код", "Комментарий"};
-    const int log_widths[] = {58, 301, 112, 166};
+    const int log_widths[] = {58, 0, 112, 166};  // the description takes the rest
+    int total = 0;
     for (int column = 0; column < 4; ++column) {
         EXPECT_EQ(log->model()->headerData(column, Qt::Horizontal).toString(),
                   QString::fromUtf8(headers[column]));
-        EXPECT_EQ(log->columnWidth(column), log_widths[column]);
+        if (log_widths[column] > 0) {
+            EXPECT_EQ(log->columnWidth(column), log_widths[column]);
+        }
+        total += log->columnWidth(column);
     }
+    EXPECT_LE(total, log->viewport()->width());  // no horizontal scroll bar at the window's size
+    EXPECT_GT(log->columnWidth(1), 200);
 
     // The event types in file order, from a Windows-1251 file; not choosable before a match.
     auto* events = control<QListWidget>(form, "lbEvents");
@@ -305,9 +311,9 @@ TEST(MainWindow, ASecondDeskOnTheSameFolderSaysSoAndDoesNotStart) {
     TModalScript script({TModalScript::press(QMessageBox::Ok)});
     EXPECT_FALSE(claim_desk(places, second));
     ASSERT_EQ(script.seen.size(), 1);
-    EXPECT_TRUE(script.seen[0].startsWith("Fieldtally уже ведёт матч с журналами в папке " +
-                                          QString::fromStdString(places.journals.string())))
-        << script.seen[0].toStdString();
+    EXPECT_TRUE(script.seen[0].startsWith("Fieldtally уже ведёт матч с журналами в папке <nobr>" +
+                                          QString::fromStdString(places.journals.string()) + "</nobr>"))
+        << script.seen[0].toStdString();  // a path is never broken over two lines
     first = TDeskLock{};
     EXPECT_TRUE(claim_desk(places, second));
 }
@@ -330,11 +336,12 @@ TEST(MainWindow, TheAboutBoxNamesTheFoldersInUse) {
         form.findChild<QAction*>(QStringLiteral("N16"))->trigger();
         ASSERT_EQ(script.answered(), 1);
         const QString logs = QString::fromStdString((config.path() / "logs").string());
+        // Each path kept on one line.
         EXPECT_EQ(script.seen[0],
-                  "Fieldtally — протокол и статистика матча по квиддичу.\n\nФайлы команд и событий: " +
-                      QString::fromStdString(config.path().string()) + "\nПротоколы: " + logs +
-                      "\nЖурналы матчей: " + logs +
-                      "\n\nПрограмма работает из своей папки: всё хранится рядом с ней.");
+                  "Fieldtally — протокол и статистика матча по квиддичу.<br><br>Файлы команд и событий: <nobr>" +
+                      QString::fromStdString(config.path().string()) + "</nobr><br>Протоколы: <nobr>" + logs +
+                      "</nobr><br>Журналы матчей: <nobr>" + logs +
+                      "</nobr><br><br>Программа работает из своей папки: всё хранится рядом с ней.");
     }
     // Installed: the user's folders, and protocols proposed there.
     TPlaces places{config.path(),
@@ -349,7 +356,7 @@ TEST(MainWindow, TheAboutBoxNamesTheFoldersInUse) {
     TModalScript script({TModalScript::press(QMessageBox::Ok)});
     form.findChild<QAction*>(QStringLiteral("N16"))->trigger();
     ASSERT_EQ(script.answered(), 1);
-    EXPECT_TRUE(script.seen[0].contains("Протоколы: " + QString::fromStdString(places.protocols.string())));
+    EXPECT_TRUE(script.seen[0].contains("Протоколы: <nobr>" + QString::fromStdString(places.protocols.string())));
     EXPECT_FALSE(script.seen[0].contains("рядом с ней"));
 }
 
