@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -169,7 +170,14 @@ void TScoreboardForm::fit_fonts() {
     Team2->setFont(Team1->font());
     Score1->setFont(face(digit_faces, std::max(16, unit * 4), true));
     Score2->setFont(Score1->font());
-    Clock->setFont(face(digit_faces, std::max(12, unit * 2), true));
+    // The clock keeps to its column (a quarter of the width): its size never comes from its text.
+    int clock_size = std::max(12, unit * 2);
+    const int room = std::max(40, width() / 4 - 12);
+    while (clock_size > 8 &&
+           QFontMetrics(face(digit_faces, clock_size, true)).horizontalAdvance(QStringLiteral("00:00:0")) > room) {
+        clock_size = clock_size * 9 / 10;
+    }
+    Clock->setFont(face(digit_faces, clock_size, true));
     Snitch->setFont(face(sans_faces, std::max(9, unit * 3 / 4), false));
     Penalties->setFont(Snitch->font());
     State->setFont(Snitch->font());

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -200,6 +202,14 @@ TEST_F(Scoreboard, ABoardForAProjector) {
     EXPECT_FALSE(board->frameGeometry().intersects(log))
         << "the board lies over the log: " << board->frameGeometry().x() << "," << board->frameGeometry().y()
         << " screen " << board->screen()->availableGeometry().width();
+
+    // The clock's text fits its place at any size of the window.
+    for (const QSize size : {QSize(800, 450), QSize(1600, 500), QSize(500, 600)}) {
+        board->resize(size);
+        auto* clock = control<QLabel>(*board, "Clock");
+        QApplication::processEvents();
+        EXPECT_LE(QFontMetrics(clock->font()).horizontalAdvance(clock->text()), clock->width()) << size.width();
+    }
 
     auto* state = control<QLabel>(*board, "State");
     EXPECT_EQ(state->text(), "");  // the clock runs
