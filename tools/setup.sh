@@ -6,15 +6,17 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 
+# What building and running need; the tests (test.sh sets for_tests) need more: the test and
+# benchmark libraries, clang for the fuzz targets, a virtual display and lintian.
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n
     libxlsxwriter-dev zlib1g-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
     fonts-dejavu-core fonts-liberation2
-    xvfb xauth
 )
+if [ "${for_tests:-}" = "yes" ]; then
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth lintian)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -44,7 +46,7 @@ if [ "${CI:-}" = "true" ]; then
 fi
 
 # configure_and_build DIR [CMAKE_OPTION ...]: configures DIR once (again when an option
-# changed) and builds it; $build_target, when set, limits the build to one target.
+# changed) and builds it; $build_target, when set, limits the build to those targets.
 configure_and_build() {
     local dir=$1
     shift
@@ -54,7 +56,13 @@ configure_and_build() {
         cmake -S "$root" -B "$dir" "${options[@]}" >/dev/null
         echo "${options[*]}" >"$stamp"
     fi
-    cmake --build "$dir" ${build_target:+--target "$build_target"}
+    # shellcheck disable=SC2086  # $build_target may name several targets
+    cmake --build "$dir" ${build_target:+--target $build_target}
 }
 
-configure_and_build "$build"
+if [ "${for_tests:-}" = "yes" ]; then
+    configure_and_build "$build"
+else
+    # The programs alone: no tests or benchmarks, whose libraries are not installed for running.
+    configure_and_build "$build" -DFIELDTALLY_TESTS=OFF -DFIELDTALLY_BENCH=OFF
+fi

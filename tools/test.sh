@@ -3,6 +3,7 @@
 # suite (window tests on the offscreen platform), the same suite built with AddressSanitizer
 # and UndefinedBehaviorSanitizer, and a short bounded run of each fuzz target.
 set -euo pipefail
+for_tests=yes
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 export QT_QPA_PLATFORM=offscreen
 
