@@ -6,8 +6,8 @@
 #include <optional>
 #include <ostream>
 
-#include "protocol_rebuild.h"
 #include "protocol_reader.h"
+#include "protocol_rebuild.h"
 #include "system_reason.h"
 #include "text.h"
 #include "tournament.h"
@@ -81,7 +81,8 @@ bool continues(const TProtocol& earlier, const TProtocol& later) {
 
 // The protocol that holds the match of protocols[i] more fully, if any: the longest that continues
 // it, the first of equals; the first of several identical ones is kept itself.
-std::optional<std::size_t> fuller_copy(const std::vector<std::optional<TProtocol>>& protocols, std::size_t i) {
+std::optional<std::size_t> fuller_copy(const std::vector<std::optional<TProtocol>>& protocols,
+                                       std::size_t i) {
     std::optional<std::size_t> fullest;
     for (std::size_t j = 0; j < protocols.size(); ++j) {
         if (j == i || !protocols[j] || !continues(*protocols[i], *protocols[j])) {

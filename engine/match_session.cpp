@@ -5,12 +5,12 @@
 #include <chrono>
 #include <ctime>
 
-#include "scoped_flag.h"
 #include "atomic_file.h"
 #include "command.h"
 #include "ini.h"
 #include "match_clock.h"
 #include "protocol.h"
+#include "scoped_flag.h"
 
 namespace {
 

@@ -55,7 +55,8 @@ std::optional<std::string> foreign_name(const TProtocol& protocol, std::size_t i
         return std::nullopt;
     }
     const std::vector<std::string> tokens = split_command(command);
-    const auto type_index = tokens.empty() ? std::nullopt : find_event_type(league, utf8_prefix(tokens[0], 1));
+    const auto type_index =
+        tokens.empty() ? std::nullopt : find_event_type(league, utf8_prefix(tokens[0], 1));
     if (!type_index) {
         return std::nullopt;
     }

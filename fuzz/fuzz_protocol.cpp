@@ -15,8 +15,8 @@
 
 #include "match_session.h"
 #include "protocol.h"
-#include "protocol_rebuild.h"
 #include "protocol_reader.h"
+#include "protocol_rebuild.h"
 #include "sample_match.h"
 #include "session_driver.h"
 
@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string saved = protocol_file(
         session.match(), log.row_count(),
         [&log](int row, int column) -> const std::string& { return log.cell(row, column); }, &replaced);
-    const TProtocolRead again = read_league_protocol(saved, session.match());  // never refused by its own desk
+    const TProtocolRead again =
+        read_league_protocol(saved, session.match());  // never refused by its own desk
     FUZZ_CHECK(again.protocol);
     FUZZ_CHECK(again.protocol->lineup == protocol.lineup);
     if (replaced == 0 && log.row_count() == rows + 1) {

@@ -14,8 +14,8 @@
 // there: a counted row is changed only on purpose (Enter, F2, a double click).
 class TLogTable : public QTableView {
 public:
-    using QTableView::QTableView;
     using QTableView::edit;
+    using QTableView::QTableView;
     // Whether the row of a view index holds a counted command (not the trailing row).
     std::function<bool(const QModelIndex&)> counted_row;
 

@@ -11,8 +11,8 @@
 #include <QTranslator>
 
 #include "Main.h"
-#include "ui_common.h"
 #include "desk_lock.h"
+#include "ui_common.h"
 
 void install_russian_translation(QApplication& app) {
     auto* translator = new QTranslator(&app);

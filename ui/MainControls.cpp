@@ -227,7 +227,8 @@ void TMainForm::build_controls() {
     stb->addPermanentWidget(JournalMark);
     setStatusBar(stb);
     // Where the keys go is always seen: the focused list or grid has a clear frame.
-    setStyleSheet(QStringLiteral("QListWidget:focus, QTableView:focus { border: 2px solid palette(highlight); }"));
+    setStyleSheet(
+        QStringLiteral("QListWidget:focus, QTableView:focus { border: 2px solid palette(highlight); }"));
 
     // For a screen reader: every control by what it is, the values by what they mean.
     speak_as(StringGrid1, "Игроки команды 1",

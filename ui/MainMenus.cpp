@@ -8,8 +8,8 @@
 
 #include "EventTypeDelegate.h"
 #include "Main.h"
-#include "ui_common.h"
 #include "qt_text.h"
+#include "ui_common.h"
 
 namespace {
 const char* const caption_text = "Fieldtally";

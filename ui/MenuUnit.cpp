@@ -12,7 +12,8 @@
 namespace {
 const char* const caption_text = "Уточнение";
 const char* const cancel_caption = "Отмена";
-const char* const answer_needed = "\n\nВыберите ответ (стрелки и Enter или двойной щелчок): без него матч не начать.";
+const char* const answer_needed =
+    "\n\nВыберите ответ (стрелки и Enter или двойной щелчок): без него матч не начать.";
 }  // namespace
 
 TMenuForm::TMenuForm(QWidget* owner, std::string& last_choice) : QDialog(owner), last_choice_(last_choice) {
@@ -110,7 +111,8 @@ void choose_from_list(QWidget* owner, std::string& last_choice, const std::strin
     form.set_question(question, answers);
     const int modal_result = form.exec();
     // Closed, only a question without answers ends: nothing is picked.
-    const int index = modal_result == TMenuForm::closed_result ? TMenuForm::cancel_result - 1 : modal_result - 1;
+    const int index =
+        modal_result == TMenuForm::closed_result ? TMenuForm::cancel_result - 1 : modal_result - 1;
     result.status = index;
     if (index >= 0 && static_cast<std::size_t>(index) < answers.size()) {
         result.text = answers[static_cast<std::size_t>(index)];

@@ -8,8 +8,8 @@
 
 #include "ProtocolSaveUnit.h"
 #include "match_session.h"
-#include "protocol_rebuild.h"
 #include "protocol_reader.h"
+#include "protocol_rebuild.h"
 #include "qt_text.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QStringList>
 
 #include "ClockLabel.h"
@@ -111,8 +111,8 @@ void TScoreboardForm::show_board() {
     shown_ = board;
     setWindowTitle(board.left.name.empty() || board.right.name.empty()
                        ? QString::fromUtf8(caption_text)
-                       : QString::fromUtf8(titled_caption).arg(to_qstring(board.left.name),
-                                                               to_qstring(board.right.name)));
+                       : QString::fromUtf8(titled_caption)
+                             .arg(to_qstring(board.left.name), to_qstring(board.right.name)));
     State->setText(board.timeout   ? QString::fromUtf8(timeout_text)
                    : board.running ? QString()
                                    : QString::fromUtf8(stopped_text));
@@ -160,7 +160,8 @@ void TScoreboardForm::place_beside(const QWidget& desk) {
     const int left = taken.left() - room.left();
     const int x = right >= left ? std::min(taken.right() + 1, room.right() + 1 - width())
                                 : std::max(room.left(), taken.left() - width());
-    move(std::max(room.left(), x), std::clamp(taken.top(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
+    move(std::max(room.left(), x),
+         std::clamp(taken.top(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
 }
 
 void TScoreboardForm::fit_fonts() {
@@ -174,7 +175,8 @@ void TScoreboardForm::fit_fonts() {
     int clock_size = std::max(12, unit * 2);
     const int room = std::max(40, width() / 4 - 12);
     while (clock_size > 8 &&
-           QFontMetrics(face(digit_faces, clock_size, true)).horizontalAdvance(QStringLiteral("00:00:0")) > room) {
+           QFontMetrics(face(digit_faces, clock_size, true)).horizontalAdvance(QStringLiteral("00:00:0")) >
+               room) {
         clock_size = clock_size * 9 / 10;
     }
     Clock->setFont(face(digit_faces, clock_size, true));

@@ -4,9 +4,9 @@
 #include <QDialog>
 
 #include "event_log.h"
-#include "ui_common.h"
 #include "model.h"
 #include "tick.h"
+#include "ui_common.h"
 
 class QLabel;
 class QLineEdit;

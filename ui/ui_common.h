@@ -2,14 +2,14 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
-#include <QKeyEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRect>
 #include <QStringList>
 #include <QValidator>
+#include <functional>
 
 #include "qt_text.h"
 #include "text.h"
@@ -105,8 +105,8 @@ inline QString with_unbroken_paths(const QString& text, const QStringList& paths
 }
 
 // A message box with such a text.
-inline void show_with_paths(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
-                            const QStringList& paths, const char* name = nullptr) {
+inline void show_with_paths(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                            const QString& text, const QStringList& paths, const char* name = nullptr) {
     QMessageBox box(icon, caption, with_unbroken_paths(text, paths), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::RichText);
     if (name != nullptr) {

@@ -299,8 +299,9 @@ TEST_F(ReportBook, PrintedItIsOnePageWhateverTheNumbers) {
     const std::string xml = read_zip_entry(path, "xl/worksheets/sheet1.xml").value_or("");
     int hidden = 0;
     for (int row = 1; row <= *used.rbegin(); ++row) {
-        const bool is_hidden = xml.find("<row r=\"" + std::to_string(row) + "\"") != std::string::npos &&
-                               std::regex_search(xml, std::regex("<row r=\"" + std::to_string(row) + "\"[^>]*hidden=\"1\""));
+        const bool is_hidden =
+            xml.find("<row r=\"" + std::to_string(row) + "\"") != std::string::npos &&
+            std::regex_search(xml, std::regex("<row r=\"" + std::to_string(row) + "\"[^>]*hidden=\"1\""));
         EXPECT_EQ(is_hidden, used.count(row) == 0) << "row " << row;
         hidden += is_hidden ? 1 : 0;
     }

@@ -257,11 +257,10 @@ TEST_F(Stats, EachMatchCountsOnceAndOnlyForItsOwnLeague) {
     folder.write("day/2 final.fty", protocol(head, {"g 101", "f 202 1", "g 201", "s 203"}));
     folder.write("day/3 other lineup.fty",
                  protocol({"1", "2", "101", "102", "103", "105", "201", "202", "203", "204"}, {"g 101"}));
-    folder.write("day/4 foreign.fty",
-                 utf8_to_cp1251("1\r\n3\r\n101\r\n301\r\n"
-                                "00:01:0\r\nГол P101(О) (Альфа)\r\ng 101\r\n\r\n"
-                                "00:02:0\r\nГол Волк(О) (Драконы)\r\ng 301\r\n\r\n"
-                                "\r\n\r\n\r\n\r\n"));
+    folder.write("day/4 foreign.fty", utf8_to_cp1251("1\r\n3\r\n101\r\n301\r\n"
+                                                     "00:01:0\r\nГол P101(О) (Альфа)\r\ng 101\r\n\r\n"
+                                                     "00:02:0\r\nГол Волк(О) (Драконы)\r\ng 301\r\n\r\n"
+                                                     "\r\n\r\n\r\n\r\n"));
     folder.write("day/5 damaged.fty", protocol(head, {"g 101"}).substr(0, 30));
     ASSERT_EQ(run({"-c", config.string(), "-o", workbook.string(), (folder.path() / "day").string()}), 0)
         << err.str();

@@ -119,11 +119,11 @@ TEST_F(Keyboard, TheWholeMatchFromTheKeyboardGivesTheSameProtocol) {
     key(Qt::Key_Space);
     EXPECT_FALSE(form->session().clock_running());
 
-    keys("g1<");     // a goal of 301: three keystrokes
-    keys("f4>1");    // a foul of 504, its reason the first line: its digit alone
-    keys("r5<");     // a technical foul of 305
-    keys("c3<8<");   // 303 off, 308 on
-    keys("a2>");     // an own goal of 502
+    keys("g1<");    // a goal of 301: three keystrokes
+    keys("f4>1");   // a foul of 504, its reason the first line: its digit alone
+    keys("r5<");    // a technical foul of 305
+    keys("c3<8<");  // 303 off, 308 on
+    keys("a2>");    // an own goal of 502
     EXPECT_EQ(control<QListWidget>(*form, "lbEvents")->currentRow(), 4);  // the type shown chosen
     {
         TModalScript timeout({[this](QWidget*, TModalScript&) {

@@ -337,11 +337,12 @@ TEST(MainWindow, TheAboutBoxNamesTheFoldersInUse) {
         ASSERT_EQ(script.answered(), 1);
         const QString logs = QString::fromStdString((config.path() / "logs").string());
         // Each path kept on one line.
-        EXPECT_EQ(script.seen[0],
-                  "Fieldtally — протокол и статистика матча по квиддичу.<br><br>Файлы команд и событий: <nobr>" +
-                      QString::fromStdString(config.path().string()) + "</nobr><br>Протоколы: <nobr>" + logs +
-                      "</nobr><br>Журналы матчей: <nobr>" + logs +
-                      "</nobr><br><br>Программа работает из своей папки: всё хранится рядом с ней.");
+        EXPECT_EQ(
+            script.seen[0],
+            "Fieldtally — протокол и статистика матча по квиддичу.<br><br>Файлы команд и событий: <nobr>" +
+                QString::fromStdString(config.path().string()) + "</nobr><br>Протоколы: <nobr>" + logs +
+                "</nobr><br>Журналы матчей: <nobr>" + logs +
+                "</nobr><br><br>Программа работает из своей папки: всё хранится рядом с ней.");
     }
     // Installed: the user's folders, and protocols proposed there.
     TPlaces places{config.path(),
@@ -356,7 +357,8 @@ TEST(MainWindow, TheAboutBoxNamesTheFoldersInUse) {
     TModalScript script({TModalScript::press(QMessageBox::Ok)});
     form.findChild<QAction*>(QStringLiteral("N16"))->trigger();
     ASSERT_EQ(script.answered(), 1);
-    EXPECT_TRUE(script.seen[0].contains("Протоколы: <nobr>" + QString::fromStdString(places.protocols.string())));
+    EXPECT_TRUE(
+        script.seen[0].contains("Протоколы: <nobr>" + QString::fromStdString(places.protocols.string())));
     EXPECT_FALSE(script.seen[0].contains("рядом с ней"));
 }
 

@@ -47,8 +47,8 @@ protected:
 };
 
 TEST_F(NewMatch, TeamsPositionsAndLineUpsSetUpTheWindow) {
-    const QStringList seen =
-        run_new_match({select_teams(2, 3), double_click_answer(1), close_box_then_answer(0), line_ups({0, 2}, {1})});
+    const QStringList seen = run_new_match(
+        {select_teams(2, 3), double_click_answer(1), close_box_then_answer(0), line_ups({0, 2}, {1})});
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0], "Первые|Two|Третьи|Пятые");  // from team 1 up, team 0 never offered
     EXPECT_EQ(seen[1],

@@ -44,7 +44,9 @@ protected:
     QString box(TMainForm& window) { return control<QLabel>(window, "PenaltyBox")->text(); }
     // The board's box, its lines' unbreakable spaces read as spaces.
     QString board_box() {
-        return control<QLabel>(*form->scoreboard(), "Penalties")->text().replace(QChar(0x00A0), QLatin1Char(' '));
+        return control<QLabel>(*form->scoreboard(), "Penalties")
+            ->text()
+            .replace(QChar(0x00A0), QLatin1Char(' '));
     }
 
     TConfigFolder config;

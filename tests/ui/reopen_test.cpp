@@ -245,8 +245,9 @@ TEST_F(Reopen, ADamagedOrForeignFileLeavesTheMatchInProgressAlone) {
     TModalScript other({TModalScript::press(QMessageBox::No), TModalScript::press(QMessageBox::Ok)});
     EXPECT_FALSE(form->open_protocol_file(QString::fromStdString(foreign.string())));
     ASSERT_EQ(other.seen.size(), 2);
-    EXPECT_TRUE(other.seen[1].contains(" не открыт: строка 10: в протоколе «Гол Волк(О) (Драконы)», в "
-                                       "загруженной лиге игрок 501 — «P501 (Пт)»."))
+    EXPECT_TRUE(
+        other.seen[1].contains(" не открыт: строка 10: в протоколе «Гол Волк(О) (Драконы)», в "
+                               "загруженной лиге игрок 501 — «P501 (Пт)»."))
         << other.seen[1].toStdString();
     EXPECT_EQ(session_state(form->session()), before);
     EXPECT_TRUE(form->session().has_unsaved_changes());

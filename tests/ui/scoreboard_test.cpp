@@ -208,7 +208,8 @@ TEST_F(Scoreboard, ABoardForAProjector) {
         board->resize(size);
         auto* clock = control<QLabel>(*board, "Clock");
         QApplication::processEvents();
-        EXPECT_LE(QFontMetrics(clock->font()).horizontalAdvance(clock->text()), clock->width()) << size.width();
+        EXPECT_LE(QFontMetrics(clock->font()).horizontalAdvance(clock->text()), clock->width())
+            << size.width();
     }
 
     auto* state = control<QLabel>(*board, "State");
@@ -226,7 +227,6 @@ TEST_F(Scoreboard, ABoardForAProjector) {
         EXPECT_EQ(timeout.seen, QStringList{"Таймаут"});
     }
     EXPECT_NE(state->text(), "Таймаут");
-
 }
 
 }  // namespace
