@@ -48,9 +48,6 @@ constexpr int skipped_shown = 20;
 // Where the keys go, said when the focus moves between the event list and the log.
 const char* const keys_in_list = "Клавиши — вводу событий: буква, номер, Enter (F6 — журнал)";
 const char* const keys_in_log = "Клавиши — журналу: Enter или F2 — исправить (F6 — события)";
-const char* const penalty_box_caption = "Удалены: ";
-const char* const penalty_box_spoken = "Удалённые игроки: ";
-const char* const penalty_over_message = "Время удаления истекло: %1 может вернуться на поле";
 
 // Tells a box closed from its title bar apart from one answered with Esc (which presses No).
 class TTitleCloseWatcher : public QObject {
@@ -419,39 +416,6 @@ void TMainForm::Timer1Timer() {
     // The next tick when something can change: each tenth while the match clock runs, the next
     // second of the time of day while it stands.
     Timer1->start(session_->clock_running() ? 100 : 1000 - msec);
-}
-
-void TMainForm::show_penalties() {
-    std::vector<TPenaltyShown> box = session_->penalty_box();
-    if (box == shown_penalties_) {
-        return;
-    }
-    for (const TPenaltyShown& penalty : box) {
-        const bool was_over = std::any_of(shown_penalties_.begin(), shown_penalties_.end(),
-                                          [&penalty](const TPenaltyShown& before) {
-                                              return before.over && before.player == penalty.player;
-                                          });
-        const bool was_serving = std::any_of(shown_penalties_.begin(), shown_penalties_.end(),
-                                             [&penalty](const TPenaltyShown& before) {
-                                                 return !before.over && before.player == penalty.player;
-                                             });
-        if (penalty.over && !was_over && was_serving) {
-            stb_panel(0)->setText(QString::fromUtf8(penalty_over_message).arg(to_qstring(penalty.player)));
-            QApplication::beep();
-        }
-    }
-    shown_penalties_ = std::move(box);
-    QStringList shown;
-    for (const TPenaltyShown& penalty : shown_penalties_) {
-        shown << to_qstring(penalty.player + " " + penalty.left);
-    }
-    PenaltyBox->setText(shown.isEmpty()
-                            ? QString()
-                            : QString::fromUtf8(penalty_box_caption) + shown.join(QStringLiteral("; ")));
-    // A screen reader reads the name: who is in the box, not only that there is one.
-    PenaltyBox->setAccessibleName(shown.isEmpty() ? QString::fromUtf8(penalty_box_nobody)
-                                                  : QString::fromUtf8(penalty_box_spoken) +
-                                                        shown.join(QStringLiteral("; ")));
 }
 
 void TMainForm::btControlTimeClick() {
