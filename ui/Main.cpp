@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -228,7 +229,8 @@ bool TMainForm::entry_key(QObject* watched, const QKeyEvent* event) {
         return false;  // the menu's shortcuts
     }
     const int code = event->key();
-    if (code == Qt::Key_Space && !event->isAutoRepeat()) {
+    // A focused button keeps its own space bar (the reset button must not start the clock).
+    if (code == Qt::Key_Space && !event->isAutoRepeat() && qobject_cast<QAbstractButton*>(focus) == nullptr) {
         btControlTime->click();  // the clock from the keyboard, as the button would (not before a match)
         return true;
     }

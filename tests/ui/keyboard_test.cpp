@@ -257,6 +257,12 @@ TEST_F(KeysOnTheDesk, TypingOnACountedRowEntersAnEventInsteadOfOverwritingIt) {
     EXPECT_FALSE(form->session().clock_running());
     key(Qt::Key_Escape);
     EXPECT_FALSE(form->session().clock_running());
+    // On a focused button the space bar is the button's: the reset asks its question.
+    control<QPushButton>(*form, "btRewindTime")->setFocus();
+    TModalScript reset({TModalScript::press(QMessageBox::No)});
+    key(Qt::Key_Space);
+    EXPECT_EQ(reset.seen, QStringList{"Вы действительно хотите обнулить время матча?"});
+    EXPECT_FALSE(form->session().clock_running());
 }
 
 }  // namespace
