@@ -42,6 +42,7 @@ void TEventEntry::lbEventsClick(int type_index) {
         return;
     }
     editor_.settle_pending_edit();
+    host_.entry_starting();
     const TEvent& type = match_.event_types[static_cast<std::size_t>(type_index)];
     log_.append_row();
     row_ = log_.row_count() - 2;

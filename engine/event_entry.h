@@ -22,6 +22,8 @@ public:
     virtual void clear_choices() = 0;
     // The match clock as it reads now (mm:ss:t).
     virtual std::string match_clock_text() = 0;
+    // A new event is about to be entered (any pending edit committed): what came before it is done.
+    virtual void entry_starting() {}
 };
 
 class TEventEntry {

@@ -36,6 +36,9 @@ void TEventLog::set_cell(int row, int column, const std::string& text) {
     if (row < 0 || row >= row_count() || column < 0 || column >= log_columns) {
         return;
     }
+    for (TLogObserver* observer : observers_) {
+        observer->cell_changing(row, column);
+    }
     rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)] = text;
     for (TLogObserver* observer : observers_) {
         observer->cell_changed(row, column);
@@ -67,11 +70,17 @@ void TEventLog::set_header(const TRow& header) {
 }
 
 void TEventLog::append_row() {
-    const int row = row_count();
+    insert_row(row_count());
+}
+
+void TEventLog::insert_row(int row) {
+    if (row < 1 || row > row_count()) {
+        return;  // never above the header, never past the end
+    }
     for (TLogObserver* observer : observers_) {
         observer->rows_inserting(row, row);
     }
-    rows_.emplace_back();
+    rows_.emplace(rows_.begin() + row);
     for (TLogObserver* observer : observers_) {
         observer->rows_inserted(row, row);
     }

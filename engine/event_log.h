@@ -49,6 +49,7 @@ public:
     virtual void rows_inserted(int /*first*/, int /*last*/) {}
     virtual void rows_removing(int /*first*/, int /*last*/) {}
     virtual void rows_removed(int /*first*/, int /*last*/) {}
+    virtual void cell_changing(int /*row*/, int /*column*/) {}  // the cell still holds its old text
     virtual void cell_changed(int /*row*/, int /*column*/) {}
     virtual void counted_changed(int /*row*/) {}  // what the counters hold for the row
     virtual void header_changed() {}
@@ -67,6 +68,10 @@ public:
     bool remove_log_row(int row) override;
     const std::optional<std::string>& counted(int row) const override;
     void set_counted(int row, std::optional<std::string> command) override;
+
+    // An empty row put in at `row` (1 up to row_count(); the rows from there move down by one): a
+    // row deleted and then wanted back. At row_count() it is append_row().
+    void insert_row(int row);
 
     // The header, written once when the window is created.
     void set_header(const TRow& header);

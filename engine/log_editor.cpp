@@ -237,6 +237,17 @@ void TLogEditor::discard_pending_edit() {
     state_.edit_new_code = shown;
 }
 
+void TLogEditor::reset() {
+    refused_ = false;
+    refused_code_.clear();
+    opened_row_ = -1;
+    opened_column_ = -1;
+    restore_text_.clear();
+    state_.discard_pending_edit();
+    state_.edit_watch = false;
+    state_.edit_begun = false;
+}
+
 void TLogEditor::delete_current_row() {
     if (committing_) {
         return;  // a commit is changing the rows it addresses

@@ -60,6 +60,11 @@ public:
     void discard_pending_edit();
 
     bool committing() const { return committing_; }
+    // An edit is typed and not committed, or was refused and is still being typed.
+    bool pending() const { return refused_ || state_.edit_old_code != state_.edit_new_code; }
+    // The log changed under the editing as a whole (an undo, a redo): no edit is pending, no cell is
+    // remembered, and the editor, closed, opens afresh.
+    void reset();
 
 private:
     void delete_current_row();

@@ -671,10 +671,11 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
             problem = replay_row(record, snapshot_row);
             break;
         case TKind::insert:
-            if (!fits(fields, 1) || numbers[0] != log_.row_count()) {
-                return "строка добавлена не в конец журнала событий";
+            // At the end as an entry adds it, or in the middle where an undone deletion puts it back.
+            if (!fits(fields, 1) || numbers[0] < 1 || numbers[0] > log_.row_count()) {
+                return "строка добавлена вне журнала событий";
             }
-            log_.append_row();
+            log_.insert_row(static_cast<int>(numbers[0]));
             break;
         case TKind::remove:
             if (!fits(fields, 1) || !is_row(numbers[0]) ||

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 #include "atomic_file.h"
 #include "command.h"
@@ -54,11 +55,13 @@ TMatchSession::TMatchSession(TTickSource tick) : tick_(std::move(tick)) {
         match_, log_, settings_, *engine_, [this] { return match_time(match_, tick_()); }, wall_);
     log_.add_observer(static_cast<TLogObserver*>(this));
     log_.add_observer(journal_.get());
+    log_.add_observer(&history_);
     log_.set_header({"Время", "Описание события", "Код", "Комментарий"});
     clock_text_ = format_match_time(0);
 }
 
 TMatchSession::~TMatchSession() {
+    log_.remove_observer(&history_);
     log_.remove_observer(journal_.get());
 }
 
@@ -111,6 +114,7 @@ TMatchSession::TLoaded TMatchSession::use_configuration(const std::filesystem::p
                                                         TConfiguration configuration) {
     const TOperation operation(*this);
     TLoaded loaded{std::move(configuration.missing), std::move(configuration.skipped)};
+    forget_history_ = true;
     base_dir_ = base_dir;
     protocol_folder_ = base_dir / "logs";
     journal_folder_ = base_dir / "logs";
@@ -201,6 +205,7 @@ bool TMatchSession::teams_chosen() {
     }
     change_.teams = true;
     change_.counters = true;  // the score board shows the new teams' scores
+    forget_history_ = true;   // the log's commands named the teams before
     unsaved_ = true;
     opened_protocol_.clear();  // a new match is saved under a name of its own
     match_date_ = day_text(static_cast<std::time_t>(wall_() / 1000));
@@ -245,6 +250,7 @@ void TMatchSession::lineup_confirmed() {
     }
     match_.starting_lineup = std::move(lineup);
     change_.counters = true;
+    forget_history_ = true;  // a match starts here: undo goes back to this and no further
     unsaved_ = true;
     start_journal();
 }
@@ -289,6 +295,7 @@ void TMatchSession::cell_loaded(int column, int row, const std::string& text, bo
 
 void TMatchSession::cell_edited(int column, int row, const std::string& text, bool closing) {
     const TOperation operation(*this);
+    typing_ = !closing;
     log_.set_cell(row, column, text);
     editor_->lbAllEventsSetEditText(column, row, text, closing);
 }
@@ -306,6 +313,75 @@ bool TMatchSession::key_down(TLogKey key) {
 void TMatchSession::settle_pending_edit() {
     const TOperation operation(*this);
     editor_->settle_pending_edit();
+}
+
+// ---- undo and redo ----
+
+void TMatchSession::close_history_change() {
+    const bool typing = std::exchange(typing_, false);
+    if (std::exchange(forget_history_, false)) {
+        history_.clear();
+        change_.history = true;
+        return;
+    }
+    if (typing || !match_.param_queue.empty() || editor_->pending()) {
+        return;  // still in the middle of it
+    }
+    change_.history = history_.close_change() || change_.history;
+}
+
+void TMatchSession::entry_starting() {
+    if (!editor_->pending()) {
+        change_.history = history_.close_change() || change_.history;  // the new event is a change of its own
+    }
+}
+
+bool TMatchSession::replay_effect(const std::string& command, int row, bool undo) {
+    const std::optional<TEffect> done = engine_->effect(command, undo);
+    if (!done) {
+        return false;
+    }
+    effect_done(command, row, undo);
+    if (done->toggles_clock) {
+        catch_stops_clock(undo);  // as the catch and its take-back do
+    }
+    change_.counters = true;
+    return true;
+}
+
+bool TMatchSession::undo() {
+    return undo_or_redo(true);
+}
+
+bool TMatchSession::redo() {
+    return undo_or_redo(false);
+}
+
+bool TMatchSession::undo_or_redo(bool undo) {
+    const TOperation operation(*this);
+    if (editor_->committing()) {
+        return false;  // a commit is changing the rows
+    }
+    // What the secretary was in the middle of is finished first: a typed edit committed (a refused
+    // one kept as typed), an entry in progress given up. That is the last change then.
+    editor_->settle_pending_edit();
+    editor_->discard_pending_edit();
+    entry_->abandon_entry();
+    keyboard_->forget();
+    change_.history = history_.close_change() || change_.history;
+    const std::string name = undo ? history_.undo_name() : history_.redo_name();
+    if (name.empty()) {
+        change_.prompt = undo ? "Отменять нечего" : "Возвращать нечего";
+        return false;
+    }
+    const bool done = undo ? history_.undo(*this) : history_.redo(*this);
+    editor_->reset();
+    change_.history = true;
+    change_.counters = true;
+    change_.prompt = done ? (undo ? "Отменено: " : "Возвращено: ") + name
+                          : std::string("Отменить и вернуть больше нельзя: журнал событий не совпадает с "
+                                        "историей изменений");
+    return done;
 }
 
 // ---- the penalty box ----
@@ -395,6 +471,7 @@ void TMatchSession::effect_done(const std::string& command, int row, bool undo) 
         log_.set_counted(row, undo ? std::nullopt : std::optional<std::string>(command));
     }
     journal_->effect(command, row, undo);
+    history_.effect(command, row, undo);
 }
 
 void TMatchSession::run_timeout(int row) {
@@ -554,6 +631,7 @@ void TMatchSession::clear_match() {
     change_.counters = true;
     change_.clock = true;
     change_.log = true;
+    forget_history_ = true;
 }
 
 void TMatchSession::start_over() {
@@ -588,6 +666,7 @@ TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::p
     if (!result.restored) {
         return result;
     }
+    forget_history_ = true;  // what came before is in the journal, not in this run's history
     opened_protocol_ = result.protocol_file;
     journal_wanted_ = true;
     journal_state(result.journal_problem);

@@ -19,6 +19,7 @@
 #include "keyboard_entry.h"
 #include "log_editor.h"
 #include "match_engine.h"
+#include "match_history.h"
 #include "match_journal.h"
 #include "model.h"
 #include "penalties.h"
@@ -74,13 +75,14 @@ struct TSessionChange {
     bool settings = false;  // the settings changed (a restored match brings its own)
     bool journal = false;   // the journal stopped or started again being written
     bool log = false;       // rows of the log came, went or were written (told as they changed too)
+    bool history = false;   // what can be undone or redone changed
     std::optional<std::string> prompt;           // panel 0: a prompt, a hint or a notice; "" empties it
     std::optional<TChoices> choices;             // the choice list
     std::optional<std::string> rejection;        // panel 1: why a command counts for nothing
     std::optional<std::string> journal_problem;  // the journal stopped being written: why
     bool any() const {
-        return counters || teams || clock || settings || log || journal || prompt || choices || rejection ||
-               journal_problem;
+        return counters || teams || clock || settings || log || history || journal || prompt || choices ||
+               rejection || journal_problem;
     }
 };
 
@@ -92,7 +94,11 @@ public:
     virtual void clock_shown(const std::string& /*text*/) {}
 };
 
-class TMatchSession : private TMatchHost, private TEntryHost, private TLogEditHost, private TLogObserver {
+class TMatchSession : private TMatchHost,
+                      private TEntryHost,
+                      private TLogEditHost,
+                      private TLogObserver,
+                      private THistoryEffects {
 public:
     explicit TMatchSession(TTickSource tick = steady_tick);
     ~TMatchSession() override;
@@ -186,6 +192,16 @@ public:
     bool key_down(TLogKey key);
     // A hand edit typed and not yet committed is committed now.
     void settle_pending_edit();
+
+    // ---- undo and redo ----
+    // The last change of the log (an event entered, a correction, a deletion) taken back through
+    // the engine's effects, asking nothing; or the last one taken back applied again. An entry in
+    // progress is given up and a typed edit committed first. False when there was nothing to do.
+    bool undo();
+    bool redo();
+    // What they would take back or apply, as the menu names it; empty when nothing.
+    std::string undo_name() const { return history_.undo_name(); }
+    std::string redo_name() const { return history_.redo_name(); }
     // The cursor is being moved to the last event row by the window: that move commits nothing.
     void set_following_last_event(bool on) { edit_.log_autoselect = on; }
 
@@ -264,6 +280,7 @@ private:
         explicit TOperation(TMatchSession& session) : session_(session) { ++session_.depth_; }
         ~TOperation() {
             if (--session_.depth_ == 0) {
+                session_.close_history_change();
                 session_.flush();
                 session_.offer_save_if_asked();
             }
@@ -275,6 +292,10 @@ private:
         TMatchSession& session_;
     };
     void flush();
+    // What the operation changed in the log becomes one change to undo, unless the secretary is
+    // still in the middle of it: an event half entered, a cell being typed into, an edit not
+    // committed yet.
+    void close_history_change();
     // The save offered after a catch, once the operation that caught it is complete: the catch's
     // row described, the screen, the board and the live files up to date.
     void offer_save_if_asked();
@@ -297,6 +318,11 @@ private:
     void show_choices(const std::vector<std::string>& lines, const std::string& hint) override;
     void clear_choices() override { change_.choices = TChoices{}; }
     std::string match_clock_text() override { return clock_text_; }
+    void entry_starting() override;
+    // Undo and redo's needs.
+    bool replay_effect(const std::string& command, int row, bool undo) override;
+    // After an undo or a redo, or a history forgotten: nothing of the editing or the entry pending.
+    bool undo_or_redo(bool undo);
     // The log editing's needs.
     void process_pending_messages() override;
     bool confirm_deletes() override { return settings_.confirm_deletes; }
@@ -339,6 +365,10 @@ private:
     int depth_ = 0;
     bool unsaved_ = false;
     std::unique_ptr<TMatchJournal> journal_;
+    TMatchHistory history_{log_};
+    bool typing_ = false;  // the operation is a character typed into an open cell editor
+    // The operation set up, rebuilt or emptied the match: nothing before it can be undone.
+    bool forget_history_ = false;
     bool catch_stopped_clock_ = false;
     bool timeout_running_ = false;  // the timeout dialog is open: the board says «Таймаут»
     bool save_asked_ = false;  // a catch asked for the save offer; made when its operation ends  // the last

@@ -1,8 +1,9 @@
 // Arbitrary sequences of what a secretary can do to a match session, played through a model of the
 // window (session_driver.h): clicks on event types, players, team titles and choices, moves to
-// another cell, the cell editor, typing, Enter, Up, Down, Esc and Delete, answers to the questions.
-// After every step the record must be true: the log keeps its header and its trailing row, every
+// another cell, the cell editor, typing, Enter, Up, Down, Esc and Delete, answers to the questions,
+// Ctrl+Z and Ctrl+Y. After every step the record must be true: the log keeps its header and its trailing row, every
 // row shows what it counts, and the counters equal a replay of what the rows count (record_check.h).
+// An undo redone gives the match back as it was before the undo.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "match_session.h"
 #include "record_check.h"
+#include "session_state.h"
 #include "sample_match.h"
 #include "session_driver.h"
 
@@ -26,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // FIELDTALLY_FUZZ_TRACE=1 prints every step, for reading a crashing input.
     static const bool trace = std::getenv("FIELDTALLY_FUZZ_TRACE") != nullptr;
     for (std::size_t i = 0; i + 1 < size && log.row_count() < 400; i += 2) {
-        const uint8_t op = data[i] % 12;
+        const uint8_t op = data[i] % 13;
         const uint8_t arg = data[i + 1];
         if (trace) {
             std::fprintf(stderr, "step %zu: op %d arg %d at %d/%d editor %s '%s' pending '%s'->'%s' row %d\n",
@@ -34,7 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          window.editor_text.c_str(), session.edit_state().edit_old_code.c_str(),
                          session.edit_state().edit_new_code.c_str(), session.edit_state().edit_row);
         }
-        window.step(op, arg);
+        if (op == 12 && (arg & 1) == 0 && !window.editor_open) {
+            // Ctrl+Z, and once it has taken something back, Ctrl+Y and Ctrl+Z again: the redo must
+            // give back what the undo took (who is on the field aside: a substitution taken back
+            // sets the flags), and the undo then goes on as pressed.
+            // (An edit refused and still being typed is first described as what it is: that is no
+            // part of the undo.)
+            session.settle_pending_edit();
+            const bool refused = session.log_editor().pending();
+            const std::string before = session_state(session, false);
+            if (session.undo()) {
+                if (!session.redo() || (!refused && session_state(session, false) != before)) {
+                    std::fprintf(stderr, "after step %zu: a redo did not give back what the undo took\n%s\n%s",
+                                 i / 2, before.c_str(), session_state(session, false).c_str());
+                    std::abort();
+                }
+                session.undo();
+            }
+        } else {
+            window.step(op, arg);
+        }
         const std::string found = record.check(session.match(), log, session.edit_state());
         if (!found.empty()) {
             std::fprintf(stderr, "after step %zu (op %d):\n%s", i / 2, op, found.c_str());

@@ -126,7 +126,14 @@ public:
         session_.cell_selected(column, row);
     }
 
-    // One thing a secretary can do, chosen by `op` (12 kinds) and `arg`.
+    // Rows put back in above the cursor (an undone deletion) move it down with its row.
+    void rows_inserted(int inserted, int) override {
+        if (inserted <= row && row + 1 < session_.log().row_count()) {
+            ++row;
+        }
+    }
+
+    // One thing a secretary can do, chosen by `op` (13 kinds) and `arg`.
     void step(uint8_t op, uint8_t arg) {
         switch (op) {
             case 0:  // an event type; the list takes the focus from an open editor
@@ -193,6 +200,11 @@ public:
                 break;
             case 11:
                 session_.settle_pending_edit();
+                break;
+            case 12:  // Ctrl+Z or Ctrl+Y; an open editor keeps them for its own text
+                if (!editor_open) {
+                    (arg & 1) != 0 ? session_.redo() : session_.undo();
+                }
                 break;
         }
     }

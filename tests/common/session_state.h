@@ -8,7 +8,9 @@
 
 #include "match_session.h"
 
-inline std::string session_state(const TMatchSession& session) {
+// `with_field`: who is on the field and the ratings too (taking a substitution back sets the flags
+// instead of restoring them, so a match undone and redone may differ there and only there).
+inline std::string session_state(const TMatchSession& session, bool with_field = true) {
     const TMatch& match = session.match();
     std::string text =
         "teams " + std::to_string(match.match_teams[1]) + " " + std::to_string(match.match_teams[2]) + "\n";
@@ -20,9 +22,10 @@ inline std::string session_state(const TMatchSession& session) {
         for (const auto& p : team->players) {
             if (p) {
                 text += "player " + std::to_string(p->id) + " " + std::to_string(p->position) + " " +
-                        std::to_string(p->on_field) + " " + std::to_string(p->fouls) + " " +
-                        std::to_string(p->tech_fouls) + " " + std::to_string(p->goals) + " " +
-                        std::to_string(p->own_goals) + " " + std::to_string(p->rating) + "\n";
+                        (with_field ? std::to_string(p->on_field) : "-") + " " + std::to_string(p->fouls) +
+                        " " + std::to_string(p->tech_fouls) + " " + std::to_string(p->goals) + " " +
+                        std::to_string(p->own_goals) + " " + (with_field ? std::to_string(p->rating) : "-") +
+                        "\n";
             }
         }
     }

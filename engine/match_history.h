@@ -1,0 +1,85 @@
+// Undo and redo of the log. The history hears every change of the log as it happens, as the journal
+// and the penalty list hear it, and the effects of commands on the counters as the journal is told
+// them; the session closes what one action of the secretary's changed into one change (an event
+// entered, a correction, a deletion). Taking a change back plays its steps backwards, each through
+// the log and the engine's effects as the forward action went through them; applying it again plays
+// them forwards. Everybody else who listens to the log hears the replay as any other change, so the
+// journal writes it down and the board and the files follow. The history keeps only the steps, never
+// a copy of the match.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "event_log.h"
+
+// Runs a command's effect for an undo or a redo: asking nothing, opening nothing, offering nothing.
+class THistoryEffects {
+public:
+    virtual ~THistoryEffects();
+    // Applies `command` for log row `row` (or takes it back: `undo`), as an entry or a take-back
+    // does to the counters and to what the row counts. False when the command cannot take effect.
+    virtual bool replay_effect(const std::string& command, int row, bool undo) = 0;
+};
+
+class TMatchHistory : public TLogObserver {
+public:
+    explicit TMatchHistory(TEventLog& log) : log_(log) {}
+
+    // A command took effect on the counters for row `row` (or was taken back).
+    void effect(const std::string& command, int row, bool undo);
+    // What was changed since the last close becomes one change to undo (nothing when it comes to no
+    // change at all); what could be redone is dropped then, as in every editor. True when a change
+    // was added.
+    bool close_change();
+    // Forgets everything: another match, or the same one rebuilt from a file.
+    void clear();
+
+    bool can_undo() const { return !done_.empty(); }
+    bool can_redo() const { return !undone_.empty(); }
+    // What the next undo or redo takes back or applies, as the menu names it.
+    std::string undo_name() const { return done_.empty() ? std::string() : done_.back().name; }
+    std::string redo_name() const { return undone_.empty() ? std::string() : undone_.back().name; }
+
+    // The last change taken back, or the last one taken back applied again; the change moves to the
+    // other list. False when there is none, or when a step could not be played (the log or the
+    // counters are not what the change was made on: the whole history is forgotten then).
+    bool undo(THistoryEffects& effects);
+    bool redo(THistoryEffects& effects);
+
+    // The log's changes.
+    void rows_inserted(int first, int last) override;
+    void rows_removing(int first, int last) override;
+    void cell_changing(int row, int column) override;
+    void cell_changed(int row, int column) override;
+
+private:
+    struct TStep {
+        enum class TKind { cell, insert, remove, effect } kind = TKind::cell;
+        int row = 0;
+        int column = 0;
+        std::string before, after;                  // a cell's text
+        std::array<std::string, log_columns> cells;  // a removed row's cells
+        std::string command;                         // an effect's
+        bool undo = false;                           // the effect took the command back
+    };
+    struct TChange {
+        std::vector<TStep> steps;
+        std::string name;
+    };
+    // Plays one step backwards or forwards; false when it cannot be played.
+    bool play(const TStep& step, bool backwards, THistoryEffects& effects);
+    bool replay(std::vector<TChange>& from, std::vector<TChange>& to, bool backwards, THistoryEffects& effects);
+    // Whether the steps change anything at all (typing a text and then erasing it does not).
+    static bool changes_something(const std::vector<TStep>& steps);
+    std::string name_of(const std::vector<TStep>& steps) const;
+
+    TEventLog& log_;
+    std::vector<TStep> open_;  // heard since the last close
+    std::vector<TChange> done_;
+    std::vector<TChange> undone_;
+    std::string cell_before_;  // the text of the cell being written, before the write
+    bool replaying_ = false;   // the changes heard are the history's own
+};
