@@ -82,24 +82,99 @@ void TMatchHistory::cell_changed(int row, int column) {
     open_.push_back(std::move(step));
 }
 
-bool TMatchHistory::changes_something(const std::vector<TStep>& steps) {
-    // Only cells written and written back change nothing; rows and effects always count.
-    std::vector<const TStep*> cells;
+bool TMatchHistory::changes_something(const std::vector<TStep>& steps) const {
+    // The steps played on the rows' identities: the rows there were before them keep their index
+    // as identity, rows put in get new ones. Nothing changed when every row shows what the row at
+    // its place showed before: the same row with each cell written back to its old text, or
+    // another row (one put in, or moved up) that shows the same texts and counts nothing.
+    int inserted = 0;
+    bool moved = false;  // rows came or went: only then are identities worth tracking
     for (const TStep& step : steps) {
-        if (step.kind != TStep::TKind::cell) {
+        if (step.kind == TStep::TKind::effect) {
+            return true;  // the counters changed (a take-back and an apply of one command still
+                          // change the rating of whoever is on the field between them)
+        }
+        moved = moved || step.kind == TStep::TKind::insert || step.kind == TStep::TKind::remove;
+        inserted += step.kind == TStep::TKind::insert ? 1 : step.kind == TStep::TKind::remove ? -1 : 0;
+    }
+    if (inserted != 0) {
+        return true;
+    }
+    std::vector<int> rows(moved ? static_cast<std::size_t>(std::max(log_.row_count(), 0)) : 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<int>(i);
+    }
+    int next_new = -1;
+    struct TWritten {
+        int identity, column;
+        const std::string* before;
+        const std::string* after;
+    };
+    std::vector<TWritten> written;
+    std::vector<std::pair<int, const std::array<std::string, log_columns>*>> removed;
+    auto first_write = [&written](int identity, int column) {
+        return std::find_if(written.begin(), written.end(), [&](const TWritten& cell) {
+            return cell.identity == identity && cell.column == column;
+        });
+    };
+    for (const TStep& step : steps) {
+        const auto at = static_cast<std::size_t>(step.row);
+        if (moved && (step.row < 0 || at > rows.size() || (step.kind != TStep::TKind::insert && at == rows.size()))) {
             return true;
         }
-        cells.push_back(&step);
+        switch (step.kind) {
+            case TStep::TKind::insert:
+                rows.insert(rows.begin() + step.row, next_new--);
+                break;
+            case TStep::TKind::remove:
+                removed.emplace_back(rows[at], &step.cells);
+                rows.erase(rows.begin() + step.row);
+                break;
+            case TStep::TKind::cell: {
+                const int identity = moved ? rows[at] : step.row;
+                if (auto found = first_write(identity, step.column); found != written.end()) {
+                    found->after = &step.after;
+                } else {
+                    written.push_back({identity, step.column, &step.before, &step.after});
+                }
+                break;
+            }
+            case TStep::TKind::effect:
+                break;
+        }
     }
-    for (const TStep* step : cells) {
-        const auto first = std::find_if(cells.begin(), cells.end(), [step](const TStep* other) {
-            return other->row == step->row && other->column == step->column;
-        });
-        const auto last = std::find_if(cells.rbegin(), cells.rend(), [step](const TStep* other) {
-            return other->row == step->row && other->column == step->column;
-        });
-        if ((*first)->before != (*last)->after) {
+    if (std::any_of(written.begin(), written.end(), [&rows](const TWritten& cell) {
+            const bool in_place = rows.empty() || (cell.identity >= 0 && rows[static_cast<std::size_t>(cell.identity)] == cell.identity);
+            return in_place && *cell.before != *cell.after;
+        })) {
+        return true;
+    }
+    // The text row `identity` (one there before) held in `column` before the steps.
+    auto held = [&](int identity, int column) -> std::string {
+        if (auto found = first_write(identity, column); found != written.end()) {
+            return *found->before;
+        }
+        if (auto place = std::find(rows.begin(), rows.end(), identity); place != rows.end()) {
+            return log_.cell(static_cast<int>(place - rows.begin()), column);
+        }
+        for (const auto& [gone, cells] : removed) {
+            if (gone == identity) {
+                return (*cells)[static_cast<std::size_t>(column)];
+            }
+        }
+        return {};
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == static_cast<int>(i)) {
+            continue;
+        }
+        if (log_.counted(static_cast<int>(i))) {
             return true;
+        }
+        for (int column = 0; column < log_columns; ++column) {
+            if (log_.cell(static_cast<int>(i), column) != held(static_cast<int>(i), column)) {
+                return true;
+            }
         }
     }
     return false;
@@ -152,6 +227,17 @@ std::string TMatchHistory::name_of(const std::vector<TStep>& steps) const {
         return "запись в строке " + std::to_string(row) + ": " + described(row);
     }
     return "изменение " + at + std::to_string(std::max(1, first_row));
+}
+
+std::string TMatchHistory::undo_name() const {
+    if (changes_something(open_)) {
+        return name_of(open_);
+    }
+    return done_.empty() ? std::string() : done_.back().name;
+}
+
+std::string TMatchHistory::redo_name() const {
+    return undone_.empty() || changes_something(open_) ? std::string() : undone_.back().name;
 }
 
 bool TMatchHistory::close_change() {

@@ -37,11 +37,11 @@ public:
     // Forgets everything: another match, or the same one rebuilt from a file.
     void clear();
 
-    bool can_undo() const { return !done_.empty(); }
-    bool can_redo() const { return !undone_.empty(); }
-    // What the next undo or redo takes back or applies, as the menu names it.
-    std::string undo_name() const { return done_.empty() ? std::string() : done_.back().name; }
-    std::string redo_name() const { return undone_.empty() ? std::string() : undone_.back().name; }
+    // What the next undo or redo takes back or applies, as the menu names it; empty for nothing.
+    // What is changing now and not yet closed (an event half entered) is what an undo takes back
+    // first, and there is nothing to redo after it.
+    std::string undo_name() const;
+    std::string redo_name() const;
 
     // The last change taken back, or the last one taken back applied again; the change moves to the
     // other list. False when there is none, or when a step could not be played (the log or the
@@ -72,8 +72,9 @@ private:
     // Plays one step backwards or forwards; false when it cannot be played.
     bool play(const TStep& step, bool backwards, THistoryEffects& effects);
     bool replay(std::vector<TChange>& from, std::vector<TChange>& to, bool backwards, THistoryEffects& effects);
-    // Whether the steps change anything at all (typing a text and then erasing it does not).
-    static bool changes_something(const std::vector<TStep>& steps);
+    // Whether the steps, the last of them just heard, change anything at all: typing a text and
+    // erasing it does not, nor an entry whose row went again (a catch the referees denied).
+    bool changes_something(const std::vector<TStep>& steps) const;
     std::string name_of(const std::vector<TStep>& steps) const;
 
     TEventLog& log_;

@@ -145,6 +145,8 @@ protected slots:
     void AboutClick();               // about the program: the folders in use
     void RestoreFromJournalClick();  // a match from the list of journals kept
     void NextMatchClick();           // the match in progress ends; the next starts from nothing
+    void UndoClick();                // the last change of the log taken back
+    void RedoClick();                // the last change taken back applied again
 
 private:
     // What the session says has changed, redrawn.
@@ -182,6 +184,10 @@ private:
     void say_where_keys_go(bool log);
     // The penalty box as it stands; a time that has just run out is told in panel 0, with a beep.
     void show_penalties();
+    // The menu names what undo and redo would do, and offers them only when there is something.
+    void show_history();
+    // An editor open in the log hands its text over and closes, as a click elsewhere would.
+    void close_log_editor();
     // Starts writing the live files into `folder`; false (and said why) when it cannot be written.
     bool start_live_files(const QString& folder);
 
@@ -277,4 +283,6 @@ private:
     QAction* RestoreJournal = nullptr;
     QAction* NextMatch = nullptr;
     QAction* N16 = nullptr;
+    QAction* Undo = nullptr;
+    QAction* Redo = nullptr;
 };

@@ -294,6 +294,13 @@ void TMainForm::build_menu() {
     N8 = add_action(N1, "N8", "Сохранить протокол текущего матча", QKeySequence(Qt::CTRL | Qt::Key_S));
     N13 = add_action(N1, "N13", "Табло для зрителей", QKeySequence(Qt::CTRL | Qt::Key_B));
     connect(N13, &QAction::triggered, this, &TMainForm::ScoreboardClick);
+    // An open cell editor takes these keys for its own text before the window sees them.
+    Undo = add_action(N1, "Undo", "Отменить", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(Undo, &QAction::triggered, this, &TMainForm::UndoClick);
+    Redo = add_action(N1, "Redo", "Вернуть", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    Redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(Redo, &QAction::triggered, this, &TMainForm::RedoClick);
+    show_history();
     N4 = N1->addSeparator();
     N4->setObjectName(QStringLiteral("N4"));
     N5 = add_action(N1, "N5", "Выход", QKeySequence(Qt::CTRL | Qt::Key_X));

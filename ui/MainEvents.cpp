@@ -165,6 +165,9 @@ void TMainForm::session_changed(const TSessionChange& change) {
     if (change.counters || change.log || change.teams) {
         show_penalties();  // a card entered, corrected or deleted shows at once
     }
+    if (change.history || change.log || change.teams) {
+        show_history();
+    }
     if (change.clock) {
         // A stopped clock shows on blue; the colour changes only when it starts or stops.
         const bool running = session_->clock_running();

@@ -3,6 +3,7 @@
 // later run writes again).
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -37,6 +38,8 @@ const char* const keys_rest =
     "вернуть прежний текст, Delete — удалить событие. Набранное в последней строке журнала "
     "становится командой.\n"
     "Часы матча: пробел запускает и останавливает их, Esc останавливает идущие часы.\n"
+    "Ctrl+Z — отменить последнее изменение журнала (событие, исправление, удаление), Ctrl+Y или "
+    "Ctrl+Shift+Z — вернуть отменённое; в открытой ячейке эти клавиши правят её текст.\n"
     "Меню: Ctrl+N — новый матч, Ctrl+O — открыть протокол, Ctrl+S — сохранить протокол, Ctrl+T — списки "
     "команд, Ctrl+B — табло для зрителей, Ctrl+X — выход, F1 — эта справка.";
 const char* const about_title = "О программе";
@@ -61,6 +64,35 @@ void TMainForm::NextMatchClick() {
     // board and the live files follow. Then the set-up of a new match, as «Начать новый матч».
     session_->start_over();
     N3Click();
+}
+
+void TMainForm::show_history() {
+    const std::string undo = session_->undo_name();
+    const std::string redo = session_->redo_name();
+    Undo->setText(undo.empty() ? QStringLiteral("Отменить") : QStringLiteral("Отменить: ") + to_qstring(undo));
+    Undo->setEnabled(!undo.empty());
+    Redo->setText(redo.empty() ? QStringLiteral("Вернуть") : QStringLiteral("Вернуть: ") + to_qstring(redo));
+    Redo->setEnabled(!redo.empty());
+}
+
+void TMainForm::close_log_editor() {
+    auto* delegate = static_cast<QAbstractItemDelegate*>(lbAllEvents->itemDelegate());
+    for (auto* editor : lbAllEvents->findChildren<QLineEdit*>(QStringLiteral("lbAllEventsEditor"))) {
+        if (editor->isVisible()) {
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+}
+
+void TMainForm::UndoClick() {
+    close_log_editor();  // chosen from the menu with an editor open: what it holds is the last change
+    session_->undo();
+}
+
+void TMainForm::RedoClick() {
+    close_log_editor();
+    session_->redo();
 }
 
 void TMainForm::resume_live_files() {

@@ -17,6 +17,7 @@
 #include "TimeoutUnit.h"
 #include "encoding.h"
 #include "modal.h"
+#include "session_state.h"
 #include "window_fixture.h"
 
 namespace {
@@ -69,12 +70,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
+    void play_the_match(const fs::path& protocol, const std::function<void()>& set_up = {});
+
     TConfigFolder config;
     std::unique_ptr<TMainForm> form;
     uint32_t now = 1000;
 };
 
-TEST_F(Keyboard, TheWholeMatchFromTheKeyboardGivesTheSameProtocol) {
+// The whole match played with the keys, saved at its catch into `protocol`; `set_up` is told when
+// the teams and line-ups are set and before the first event.
+void Keyboard::play_the_match(const fs::path& protocol, const std::function<void()>& set_up) {
     // The set-up: teams chosen with the arrows and Tab, positions with the arrows and Enter, the
     // line-ups with the arrows and Space, Enter to confirm.
     auto select = [](QWidget*, TModalScript&) {
@@ -109,6 +114,9 @@ TEST_F(Keyboard, TheWholeMatchFromTheKeyboardGivesTheSameProtocol) {
         ASSERT_EQ(setup.answered(), 4);
     }
     back_to_window();
+    if (set_up) {
+        set_up();
+    }
     ASSERT_EQ(form->match().match_teams[1], 3);
     ASSERT_EQ(form->match().match_teams[2], 5);
     EXPECT_EQ(find_player(form->match(), 309)->position, 3);  // as the end-to-end test chose
@@ -169,7 +177,6 @@ TEST_F(Keyboard, TheWholeMatchFromTheKeyboardGivesTheSameProtocol) {
         keys("s6>");
     }
     back_to_window();
-    const fs::path protocol = config.path() / "logs" / "final.fty";
     {
         TModalScript finish({answer(Qt::Key_Y), [&](QWidget*, TModalScript&) {
                                  key(Qt::Key_A, Qt::ControlModifier);
@@ -179,7 +186,11 @@ TEST_F(Keyboard, TheWholeMatchFromTheKeyboardGivesTheSameProtocol) {
         keys("s6<");
         EXPECT_EQ(finish.answered(), 2);
     }
+}
 
+TEST_F(Keyboard, TheWholeMatchFromTheKeyboardGivesTheSameProtocol) {
+    const fs::path protocol = config.path() / "logs" / "final.fty";
+    ASSERT_NO_FATAL_FAILURE(play_the_match(protocol));
     std::string expected = read_file(fs::path(FIELDTALLY_SOURCE_DIR) / "tests/ui/data/end_to_end.txt");
     std::string crlf;
     for (const char c : expected) {
@@ -263,6 +274,72 @@ TEST_F(KeysOnTheDesk, TypingOnACountedRowEntersAnEventInsteadOfOverwritingIt) {
     key(Qt::Key_Space);
     EXPECT_EQ(reset.seen, QStringList{"Вы действительно хотите обнулить время матча?"});
     EXPECT_FALSE(form->session().clock_running());
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+Z down to the set-up and Ctrl+Y (and Ctrl+Shift+Z) up to the end of the whole match: every
+// counter and the protocol's bytes are those of each end, and nothing is asked on the way.
+TEST_F(Keyboard, TheWholeMatchUndoneToItsSetUpAndRedoneToItsEnd) {
+    const fs::path logs = config.path() / "logs";
+    std::string set_up;
+    ASSERT_NO_FATAL_FAILURE(play_the_match(logs / "final.fty", [&] {
+        set_up = session_state(form->session());
+        ASSERT_FALSE(form->session().save_protocol(logs / "set_up.fty").error);
+    }));
+    const std::string end = session_state(form->session());
+    auto* undo = control<QAction>(*form, "Undo");
+    auto* redo = control<QAction>(*form, "Redo");
+    EXPECT_TRUE(undo->text().startsWith(QStringLiteral("Отменить: Снитч "))) << undo->text().toStdString();
+
+    auto any_dialog = [](QWidget* modal, TModalScript& script) {
+        script.seen << modal->objectName();
+        modal->close();
+    };
+    TModalScript nothing_asked({any_dialog, any_dialog, any_dialog});
+    back_to_window();
+    int undone = 0;
+    while (undo->isEnabled() && undone < 100) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        ++undone;
+    }
+    // Nine events (one typed into the log, one denied catch that left nothing), a correction and
+    // a deletion.
+    EXPECT_EQ(undone, 10);
+    EXPECT_EQ(session_state(form->session()), set_up);
+    EXPECT_EQ(form->log_model().row_count(), 2);
+    ASSERT_FALSE(form->session().save_protocol(logs / "undone.fty").error);
+    EXPECT_EQ(read_file(logs / "undone.fty"), read_file(logs / "set_up.fty"));
+    EXPECT_TRUE(redo->text().startsWith(QStringLiteral("Вернуть: Гол "))) << redo->text().toStdString();
+
+    int redone = 0;
+    while (redo->isEnabled() && redone < 100) {
+        key(redone % 2 == 0 ? Qt::Key_Y : Qt::Key_Z,
+            redone % 2 == 0 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+        ++redone;
+    }
+    EXPECT_EQ(redone, undone);
+    EXPECT_EQ(session_state(form->session()), end);
+    ASSERT_FALSE(form->session().save_protocol(logs / "redone.fty").error);
+    EXPECT_EQ(read_file(logs / "redone.fty"), read_file(logs / "final.fty"));
+    EXPECT_EQ(nothing_asked.seen, QStringList());
+
+    // In an open cell the keys are the editor's own: they change its text, not the log.
+    key(Qt::Key_F6);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    const QString shown = editor->text();
+    keys("1");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), shown);
+    EXPECT_EQ(session_state(form->session()), end);
+    key(Qt::Key_Escape);
 }
 
 }  // namespace

@@ -173,6 +173,8 @@ TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
         {"N15", "Открыть протокол...", QKeySequence(QStringLiteral("Ctrl+O"))},
         {"N8", "Сохранить протокол текущего матча", QKeySequence(QStringLiteral("Ctrl+S"))},
         {"N13", "Табло для зрителей", QKeySequence(QStringLiteral("Ctrl+B"))},
+        {"Undo", "Отменить", QKeySequence(QStringLiteral("Ctrl+Z"))},  // nothing to undo yet
+        {"Redo", "Вернуть", QKeySequence(QStringLiteral("Ctrl+Y"))},
         {"N5", "Выход", QKeySequence(QStringLiteral("Ctrl+X"))},
         {"N7", "Подтверждение для удаления события", {}},
         {"N71", "Предупреждать, когда на поле не 7 человек", {}},
@@ -195,8 +197,8 @@ TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
     for (QAction* action : control<QMenu>(form, "N1")->actions()) {
         first_menu << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
     }
-    EXPECT_EQ(first_menu, (QStringList{"N2", "N3", "NextMatch", "N15", "RestoreJournal", "N8", "N13", "-",
-                                       "N5"}));  // opening, restoring and the scoreboard added
+    EXPECT_EQ(first_menu, (QStringList{"N2", "N3", "NextMatch", "N15", "RestoreJournal", "N8", "N13", "Undo",
+                                       "Redo", "-", "N5"}));  // opening, restoring, the board, undo added
 
     // Every start: deletes confirmed, no line-up warning, save offered after the snitch.
     EXPECT_TRUE(form.confirm_deletes());
