@@ -1,6 +1,7 @@
 // The crash test: Fieldtally is driven through its window and killed with SIGKILL at random moments
-// (between events, in the middle of a protocol save, while a dialog is open); a restart on the same
-// folder restores the match, and the restored match must hold every change that had been shown.
+// (between events, in the middle of a protocol save, while a dialog is open, among undos and
+// redos); a restart on the same folder restores the match, and the restored match must hold every
+// change that had been shown.
 //
 //   crash_probe run CONFIG KILLS SEED   the test: KILLS kills, each on a fresh copy of CONFIG;
 //                                       prints the number of kills and of changes lost (goal 0)
@@ -210,7 +211,7 @@ int drive(const fs::path& folder, unsigned seed) {
         form.Timer1Timer();
         form.activateWindow();
         const unsigned what = random() % 100;
-        if (what < 55) {  // an event: its type, then picks until it is complete
+        if (what < 50) {  // an event: its type, then picks until it is complete
             const int type = static_cast<int>(random() % static_cast<unsigned>(types->count()));
             QTest::mouseClick(types->viewport(), Qt::LeftButton, {},
                               row_centre(types, types->model()->index(type, 0)));
@@ -233,7 +234,7 @@ int drive(const fs::path& folder, unsigned seed) {
                                       Qt::LeftButton);
                 }
             }
-        } else if (what < 75) {  // a command corrected by hand
+        } else if (what < 68) {  // a command corrected by hand
             const int rows = form.log_model().rowCount();
             log->setFocus();
             log->setCurrentIndex(
@@ -253,13 +254,21 @@ int drive(const fs::path& folder, unsigned seed) {
                 QTest::keyClicks(editor, QString::fromStdString(code));
                 QTest::keyClick(editor, Qt::Key_Return);
             }
-        } else if (what < 85) {  // a row deleted (the question may say no)
+        } else if (what < 78) {  // a row deleted (the question may say no)
             const int rows = form.log_model().rowCount();
             log->setFocus();
             log->setCurrentIndex(
                 form.log_model().index(static_cast<int>(random() % static_cast<unsigned>(rows)), 0));
             QTest::keyClick(log, Qt::Key_Delete);
-        } else if (what < 93) {
+        } else if (what < 88) {  // a few changes undone with Ctrl+Z, or some of them redone with Ctrl+Y
+            const bool undo = random() % 3 != 0;
+            for (unsigned times = 1 + random() % 4; times > 0; --times) {
+                types->setFocus();
+                QTest::keyClick(types, undo ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+                QApplication::processEvents();
+                say(shown_line(session));
+            }
+        } else if (what < 94) {
             QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("btControlTime")), Qt::LeftButton);
         } else {  // the protocol saved (or the save dialog cancelled)
             QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
