@@ -8,7 +8,7 @@ const char* const applied_1 = "Событие ";
 const char* const applied_2 = " отработано";
 }  // namespace
 
-TLogEditHost::~TLogEditHost() = default;
+TLogView::~TLogView() = default;
 
 void TLogEditor::lbAllEventsGetEditText(int column, int row, const std::string& text, bool opening) {
     if (row < 1) {
@@ -64,7 +64,7 @@ void TLogEditor::lbAllEventsSetEditText(int column, int row, const std::string& 
         state_.edit_row = row;
     }
     if (!closing) {
-        host_.process_pending_messages();
+        host_.let_pending_input_run();
     }
 }
 
@@ -165,7 +165,7 @@ void TLogEditor::take_changes() {
         return;  // one commit at a time; nothing pending (both empty counts too)
     }
     const TScopedFlag committing(committing_);
-    host_.process_pending_messages();
+    host_.let_pending_input_run();
     if (state_.edit_old_code == state_.edit_new_code) {
         return;  // settled meanwhile
     }
@@ -206,7 +206,7 @@ void TLogEditor::take_changes() {
         refused_code_ = new_code;
         log_.set_cell(row, log_description_column, describe_command(engine_.match(), new_code));
     }
-    host_.process_pending_messages();
+    host_.let_pending_input_run();
 }
 
 void TLogEditor::settle_pending_edit() {

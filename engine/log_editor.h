@@ -8,11 +8,20 @@
 #include "event_log.h"
 #include "match_engine.h"
 
-class TLogEditHost {
+// The grid that shows the log, as its editing needs it.
+class TLogView {
 public:
-    virtual ~TLogEditHost();
+    virtual ~TLogView();
+    // The log row and column of the grid's current cell.
+    virtual int current_row() = 0;
+    virtual int current_column() = 0;
     // Lets the window handle what is waiting (repaints, timer ticks, queued input).
-    virtual void process_pending_messages() = 0;
+    virtual void let_pending_input_run() = 0;
+};
+
+// The grid, and what else the editing asks of the window around it.
+class TLogEditHost : public TLogView {
+public:
     // The setting that asks before a row is deleted.
     virtual bool confirm_deletes() = 0;
     // "Do you really want to delete this event?" True only for Yes.
@@ -20,9 +29,6 @@ public:
     virtual std::string match_clock_text() = 0;
     // Panel 0 of the status bar.
     virtual void show_notice(const std::string& text) = 0;
-    // The log row and column of the grid's current cell.
-    virtual int current_row() = 0;
-    virtual int current_column() = 0;
 };
 
 enum class TLogKey { del, enter, up, down, escape, other };

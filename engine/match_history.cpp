@@ -119,7 +119,8 @@ bool TMatchHistory::changes_something(const std::vector<TStep>& steps) const {
     };
     for (const TStep& step : steps) {
         const auto at = static_cast<std::size_t>(step.row);
-        if (moved && (step.row < 0 || at > rows.size() || (step.kind != TStep::TKind::insert && at == rows.size()))) {
+        if (moved &&
+            (step.row < 0 || at > rows.size() || (step.kind != TStep::TKind::insert && at == rows.size()))) {
             return true;
         }
         switch (step.kind) {
@@ -144,7 +145,9 @@ bool TMatchHistory::changes_something(const std::vector<TStep>& steps) const {
         }
     }
     if (std::any_of(written.begin(), written.end(), [&rows](const TWritten& cell) {
-            const bool in_place = rows.empty() || (cell.identity >= 0 && rows[static_cast<std::size_t>(cell.identity)] == cell.identity);
+            const bool in_place =
+                rows.empty() ||
+                (cell.identity >= 0 && rows[static_cast<std::size_t>(cell.identity)] == cell.identity);
             return in_place && *cell.before != *cell.after;
         })) {
         return true;

@@ -60,7 +60,7 @@ private:
         enum class TKind { cell, insert, remove, effect } kind = TKind::cell;
         int row = 0;
         int column = 0;
-        std::string before, after;                  // a cell's text
+        std::string before, after;                   // a cell's text
         std::array<std::string, log_columns> cells;  // a removed row's cells
         std::string command;                         // an effect's
         bool undo = false;                           // the effect took the command back
@@ -71,7 +71,8 @@ private:
     };
     // Plays one step backwards or forwards; false when it cannot be played.
     bool play(const TStep& step, bool backwards, THistoryEffects& effects);
-    bool replay(std::vector<TChange>& from, std::vector<TChange>& to, bool backwards, THistoryEffects& effects);
+    bool replay(std::vector<TChange>& from, std::vector<TChange>& to, bool backwards,
+                THistoryEffects& effects);
     // Whether the steps, the last of them just heard, change anything at all: typing a text and
     // erasing it does not, nor an entry whose row went again (a catch the referees denied).
     bool changes_something(const std::vector<TStep>& steps) const;

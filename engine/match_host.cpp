@@ -1,3 +1,3 @@
 #include "match_host.h"
 
-TMatchHost::~TMatchHost() = default;
+TEventQuestions::~TEventQuestions() = default;

@@ -4,27 +4,33 @@
 
 #include <string>
 
-class TMatchHost {
+// The questions the rules ask around a command's effect, and the dialogs they open: asked of the
+// engine's host, and by the session of the people at the table.
+class TEventQuestions {
 public:
-    virtual ~TMatchHost();
-
-    // A rejected command's message, in the status bar panel kept for it.
-    virtual void show_rejection(const std::string& message) = 0;
-    // A player has reached a foul limit: a plain message with an OK button.
-    virtual void warn_removal(const std::string& message) = 0;
+    virtual ~TEventQuestions();
     // "Do the referees confirm the snitch catch?" True only for Yes.
     virtual bool referees_confirm_snitch() = 0;
+    // The timeout dialog for the event in log row `row`, shown modally; it writes that row's
+    // comment itself.
+    virtual void run_timeout(int row) = 0;
+    // A player has reached a foul limit: a plain message with an OK button.
+    virtual void warn_removal(const std::string& message) = 0;
+    // The protocol save, offered right after a confirmed catch.
+    virtual void save_protocol() = 0;
+};
+
+class TMatchHost : public TEventQuestions {
+public:
+    // A rejected command's message, in the status bar panel kept for it.
+    virtual void show_rejection(const std::string& message) = 0;
     // The match clock's start/stop button: starts a stopped clock, stops a running one.
     virtual void toggle_clock() = 0;
     // A caught snitch stops the match clock (a stopped clock stays stopped); its take-back starts
     // the clock again only where the catch had stopped it.
     virtual void catch_stops_clock(bool undo) = 0;
-    // The timeout dialog for the event in log row `row`, shown modally.
-    virtual void run_timeout(int row) = 0;
     // Whether the setting to offer the protocol save right after a caught snitch is on.
     virtual bool offer_save_after_snitch() = 0;
-    // The protocol save command.
-    virtual void save_protocol() = 0;
     // Removes one row of the event log, the rows below moving up.
     virtual void remove_log_row(int row) = 0;
     // Redraw the player tables, then the score board.
@@ -35,18 +41,24 @@ public:
     virtual void effect_done(const std::string& /*command*/, int /*row*/, bool /*undo*/) {}
 };
 
-// The host of a replay, which applies effects alone: nothing is asked (a catch counts as
-// confirmed), shown or saved.
-class TReplayHost : public TMatchHost {
+// The questions answered as when nobody is there to be asked: a catch counts as confirmed, nothing
+// is shown, no dialog opens, nothing is saved.
+template <class THost>
+class TUnasked : public THost {
+public:
+    bool referees_confirm_snitch() override { return true; }
+    void run_timeout(int) override {}
+    void warn_removal(const std::string&) override {}
+    void save_protocol() override {}
+};
+
+// The host of a replay, which applies effects alone: nothing asked, shown, toggled or redrawn.
+class TReplayHost : public TUnasked<TMatchHost> {
 public:
     void show_rejection(const std::string&) override {}
-    void warn_removal(const std::string&) override {}
-    bool referees_confirm_snitch() override { return true; }
     void toggle_clock() override {}
     void catch_stops_clock(bool) override {}
-    void run_timeout(int) override {}
     bool offer_save_after_snitch() override { return false; }
-    void save_protocol() override {}
     void remove_log_row(int) override {}
     void refresh_team_grids() override {}
     void refresh_score_labels() override {}

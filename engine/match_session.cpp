@@ -26,12 +26,8 @@ std::string day_text(std::time_t moment) {
 
 // Answers as a replay does when nobody was asked to answer: the catch confirmed, the deletion
 // wanted, the first role taken, nothing shown.
-class TUnattended : public TMatchQuestions {
+class TUnattended : public TUnasked<TMatchQuestions> {
 public:
-    bool referees_confirm_snitch() override { return true; }
-    void run_timeout(int) override {}
-    void warn_removal(const std::string&) override {}
-    void save_protocol() override {}
     bool confirm_delete() override { return true; }
     TValue choose_position(const std::string&, const std::vector<std::string>& answers) override {
         return TValue{0, answers.empty() ? std::string() : answers.front()};
@@ -40,8 +36,6 @@ public:
 
 }  // namespace
 
-TMatchQuestions::~TMatchQuestions() = default;
-TLogView::~TLogView() = default;
 
 TMatchSession::TMatchSession(TTickSource tick) : tick_(std::move(tick)) {
     TMatchHost& engine_host = *this;
@@ -379,8 +373,9 @@ bool TMatchSession::undo_or_redo(bool undo) {
     change_.history = true;
     change_.counters = true;
     change_.prompt = done ? (undo ? "Отменено: " : "Возвращено: ") + name
-                          : std::string("Отменить и вернуть больше нельзя: журнал событий не совпадает с "
-                                        "историей изменений");
+                          : std::string(
+                                "Отменить и вернуть больше нельзя: журнал событий не совпадает с "
+                                "историей изменений");
     return done;
 }
 
@@ -505,7 +500,7 @@ void TMatchSession::show_choices(const std::vector<std::string>& lines, const st
     change_.choices = TChoices{lines, hint};
 }
 
-void TMatchSession::process_pending_messages() {
+void TMatchSession::let_pending_input_run() {
     commit_journal();  // the window repaints while it handles what is waiting
     if (view_ != nullptr) {
         view_->let_pending_input_run();

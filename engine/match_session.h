@@ -31,33 +31,13 @@
 // What the rules ask the people at the table. The window answers with its dialogs; a replay can
 // answer from a record and a test from a script. Each question is asked with the screen up to date
 // and never while a change of the rows or the counters is half done.
-class TMatchQuestions {
+class TMatchQuestions : public TEventQuestions {
 public:
-    virtual ~TMatchQuestions();
-    // "Do the referees confirm the catch?" True only for Yes.
-    virtual bool referees_confirm_snitch() = 0;
-    // The timeout dialog for the event in log row `row`; it writes that row's comment itself.
-    virtual void run_timeout(int row) = 0;
-    // A player has reached a foul limit.
-    virtual void warn_removal(const std::string& message) = 0;
-    // The protocol save, offered right after a confirmed catch.
-    virtual void save_protocol() = 0;
     // "Do you really want to delete this event?" True only for Yes.
     virtual bool confirm_delete() = 0;
     // Which of `answers` (the roles of a player with several) he plays in this match: the index of
     // the answer in `status`, the answer in `text`.
     virtual TValue choose_position(const std::string& question, const std::vector<std::string>& answers) = 0;
-};
-
-// The grid that shows the log, as its editing needs it.
-class TLogView {
-public:
-    virtual ~TLogView();
-    // The log row and column of the grid's current cell.
-    virtual int current_row() = 0;
-    virtual int current_column() = 0;
-    // Lets the window handle what is waiting (repaints, timer ticks, queued input).
-    virtual void let_pending_input_run() = 0;
 };
 
 // The choice list and its caption: no lines means the list emptied and the usual caption.
@@ -324,7 +304,7 @@ private:
     // After an undo or a redo, or a history forgotten: nothing of the editing or the entry pending.
     bool undo_or_redo(bool undo);
     // The log editing's needs.
-    void process_pending_messages() override;
+    void let_pending_input_run() override;
     bool confirm_deletes() override { return settings_.confirm_deletes; }
     bool ask_delete() override { return ask().confirm_delete(); }
     void show_notice(const std::string& text) override { change_.prompt = text; }

@@ -1,9 +1,9 @@
 // Arbitrary sequences of what a secretary can do to a match session, played through a model of the
 // window (session_driver.h): clicks on event types, players, team titles and choices, moves to
 // another cell, the cell editor, typing, Enter, Up, Down, Esc and Delete, answers to the questions,
-// Ctrl+Z and Ctrl+Y. After every step the record must be true: the log keeps its header and its trailing row, every
-// row shows what it counts, and the counters equal a replay of what the rows count (record_check.h).
-// An undo redone gives the match back as it was before the undo.
+// Ctrl+Z and Ctrl+Y. After every step the record must be true: the log keeps its header and its trailing row,
+// every row shows what it counts, and the counters equal a replay of what the rows count (record_check.h). An
+// undo redone gives the match back as it was before the undo.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +14,9 @@
 
 #include "match_session.h"
 #include "record_check.h"
-#include "session_state.h"
 #include "sample_match.h"
 #include "session_driver.h"
+#include "session_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMatchSession& session = sample_session();
@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string before = session_state(session, false);
             if (session.undo()) {
                 if (!session.redo() || (!refused && session_state(session, false) != before)) {
-                    std::fprintf(stderr, "after step %zu: a redo did not give back what the undo took\n%s\n%s",
-                                 i / 2, before.c_str(), session_state(session, false).c_str());
+                    std::fprintf(stderr,
+                                 "after step %zu: a redo did not give back what the undo took\n%s\n%s", i / 2,
+                                 before.c_str(), session_state(session, false).c_str());
                     std::abort();
                 }
                 session.undo();

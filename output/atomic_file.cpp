@@ -90,51 +90,23 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
         }
     }
 
-    // A short name of its own in the target's folder, whatever the target's name is.
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    const std::string pattern = (folder / ".fieldtally-XXXXXX").string();
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return system_reason(errno);
+    TFileBeside temporary(file);
+    if (temporary.error() != 0) {
+        return system_reason(temporary.error());
     }
-    auto fail = [&](int code) -> std::optional<std::string> {
-        ::close(fd);
-        ::unlink(temporary.data());
-        return system_reason(code);
-    };
     // The new file keeps what the old one had: its permission bits and, where the process may
     // set them, its owner and group.
+    const int fd = temporary.descriptor();
     if (::fchmod(fd, exists ? existing.st_mode & 07777 : new_file_mode()) != 0) {
-        return fail(errno);
+        return system_reason(errno);
     }
     if (exists && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
         [[maybe_unused]] const int group_only = ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
     }
-    for (std::size_t written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return fail(errno);
-        }
-        written += static_cast<std::size_t>(n);
+    if (!temporary.write(bytes) || !temporary.flush_to_disk() || !temporary.put_in_place()) {
+        return system_reason(temporary.error());
     }
-    if (::fsync(fd) != 0) {
-        return fail(errno);
-    }
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.data());
-        return system_reason(code);
-    }
-    if (::rename(temporary.data(), file.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.data());
-        return system_reason(code);
-    }
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     if (const int code = sync_folder(folder)) {
         return system_reason(code);
     }
@@ -142,32 +114,81 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
 }
 
 std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes) {
+    TFileBeside temporary(target);
+    if (temporary.error() == 0) {
+        ::fchmod(temporary.descriptor(), new_file_mode());
+    }
+    if (temporary.error() != 0 || !temporary.write(bytes) || !temporary.put_in_place()) {
+        return system_reason(temporary.error());
+    }
+    return std::nullopt;
+}
+
+TFileBeside::TFileBeside(const std::filesystem::path& target) : target_(target) {
+    // A short name of its own in the target's folder, whatever the target's name is.
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     const std::string pattern = (folder / ".fieldtally-XXXXXX").string();
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return system_reason(errno);
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
     }
-    ::fchmod(fd, new_file_mode());
+    path_ = name.data();
+}
+
+TFileBeside::~TFileBeside() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (!placed_ && !path_.empty()) {
+        ::unlink(path_.c_str());
+    }
+}
+
+bool TFileBeside::failed(int code) {
+    error_ = error_ != 0 ? error_ : code;
+    return false;
+}
+
+bool TFileBeside::write(std::string_view bytes) {
+    if (fd_ < 0) {
+        return failed(EBADF);
+    }
     for (std::size_t written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            ::unlink(temporary.data());
-            return system_reason(code);
+            return failed(errno);
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0 || ::rename(temporary.data(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.data());
-        return system_reason(code);
+    return true;
+}
+
+bool TFileBeside::flush_to_disk() {
+    return fd_ >= 0 && ::fsync(fd_) == 0 ? true : failed(fd_ < 0 ? EBADF : errno);
+}
+
+bool TFileBeside::close() {
+    if (fd_ < 0) {
+        return error_ == 0 && !path_.empty() ? true : failed(EBADF);
     }
-    return std::nullopt;
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? true : failed(errno);
+}
+
+bool TFileBeside::put_in_place() {
+    if (!close()) {
+        return false;
+    }
+    if (::rename(path_.c_str(), target_.c_str()) != 0) {
+        return failed(errno);
+    }
+    placed_ = true;
+    return true;
 }

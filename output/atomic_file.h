@@ -14,6 +14,40 @@
 // temporary file is left behind.
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
+// A new file beside a target, under a name of its own, that takes the target's place by a rename
+// once it is complete: how the protocol, the live files and the report's workbooks are written, so
+// that nobody ever finds half a file. Until it is put in place it is removed when it goes.
+class TFileBeside {
+public:
+    // Creates it (error() says why it could not be).
+    explicit TFileBeside(const std::filesystem::path& target);
+    ~TFileBeside();
+    TFileBeside(const TFileBeside&) = delete;
+    TFileBeside& operator=(const TFileBeside&) = delete;
+
+    // The system's error number when it could not be created or written; 0 while all is well.
+    int error() const { return error_; }
+    const std::filesystem::path& path() const { return path_; }
+    // Its descriptor while open; -1 once closed.
+    int descriptor() const { return fd_; }
+    // Each returns false (error() then says why) on failure.
+    bool write(std::string_view bytes);
+    bool flush_to_disk();
+    // Closes it, for a writer that opens it by its path.
+    bool close();
+    // Closed and renamed over the target.
+    bool put_in_place();
+
+private:
+    bool failed(int code);
+
+    std::filesystem::path target_;
+    std::filesystem::path path_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool placed_ = false;
+};
+
 // Replaces a small file that others read while it changes: the bytes go to a temporary file
 // beside it, which is then renamed over it, so a reader sees the old bytes or the new, never a
 // part. Nothing is flushed to disk (the content is live, not a record). The reason on failure.

@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "atomic_file.h"
 #include "system_reason.h"
 #include "text.h"
 
@@ -238,15 +239,11 @@ std::string header_text(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> write_workbook(const std::filesystem::path& path,
-                                          const std::vector<TSheet>& sheets,
-                                          const TWorkbookProperties& properties) {
-    // Claim the name first: nobody's file or link of that name is ever written through.
-    const int claimed = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (claimed < 0) {
-        return system_reason(errno);
-    }
-    ::close(claimed);
+// The workbook written into `path`, a file of the program's own that it has just created (never
+// somebody's file or link of that name); removed again on failure.
+static std::optional<std::string> write_claimed_workbook(const std::filesystem::path& path,
+                                                         const std::vector<TSheet>& sheets,
+                                                         const TWorkbookProperties& properties) {
     auto give_up = [&path](std::string reason) -> std::optional<std::string> {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
@@ -353,6 +350,18 @@ std::optional<std::string> write_workbook(const std::filesystem::path& path,
     return std::nullopt;
 }
 
+std::optional<std::string> write_workbook(const std::filesystem::path& path,
+                                          const std::vector<TSheet>& sheets,
+                                          const TWorkbookProperties& properties) {
+    // Claim the name first: nobody's file or link of that name is ever written through.
+    const int claimed = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claimed < 0) {
+        return system_reason(errno);
+    }
+    ::close(claimed);
+    return write_claimed_workbook(path, sheets, properties);
+}
+
 std::optional<std::string> write_report_workbook(const std::filesystem::path& path,
                                                  const std::vector<TReportCell>& cells) {
     TSheet sheet;
@@ -365,32 +374,22 @@ std::optional<std::string> replace_with_workbook(const std::filesystem::path& pa
                                                  const std::vector<TSheet>& sheets) {
     // Written whole under a name of its own beside the target, then renamed over it: a reader of
     // the old workbook never sees half of the new one, and a failure leaves the old one as it was.
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         return system_reason(EISDIR);
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path part =
-            folder / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                      std::to_string(attempt) + ".part");
-        const auto problem = write_workbook(part, sheets);
-        if (problem && std::filesystem::exists(part, error)) {
-            continue;  // somebody else's file of that name: another one
-        }
-        if (problem) {
-            return problem;
-        }
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(part.c_str(), 0666 & ~mask);
-        if (::rename(part.c_str(), path.c_str()) != 0) {
-            const std::string reason = system_reason(errno);
-            std::filesystem::remove(part, error);
-            return reason;
-        }
-        return std::nullopt;
+    TFileBeside part(path);
+    if (part.error() != 0 || !part.close()) {
+        return system_reason(part.error());
     }
-    return system_reason(EEXIST);
+    if (auto problem = write_claimed_workbook(part.path(), sheets, {})) {
+        return problem;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(part.path().c_str(), 0666 & ~mask);
+    if (!part.put_in_place()) {
+        return system_reason(part.error());
+    }
+    return std::nullopt;
 }

@@ -69,7 +69,8 @@ void TMainForm::NextMatchClick() {
 void TMainForm::show_history() {
     const std::string undo = session_->undo_name();
     const std::string redo = session_->redo_name();
-    Undo->setText(undo.empty() ? QStringLiteral("Отменить") : QStringLiteral("Отменить: ") + to_qstring(undo));
+    Undo->setText(undo.empty() ? QStringLiteral("Отменить")
+                               : QStringLiteral("Отменить: ") + to_qstring(undo));
     Undo->setEnabled(!undo.empty());
     Redo->setText(redo.empty() ? QStringLiteral("Вернуть") : QStringLiteral("Вернуть: ") + to_qstring(redo));
     Redo->setEnabled(!redo.empty());

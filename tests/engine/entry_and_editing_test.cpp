@@ -29,7 +29,7 @@ public:
         caption = "Дополнительные параметры";
     }
     std::string match_clock_text() override { return "12:34:5"; }
-    void process_pending_messages() override {}
+    void let_pending_input_run() override {}
     bool confirm_deletes() override { return confirm; }
     bool ask_delete() override {
         ++questions;

@@ -18,7 +18,8 @@
 class Journal : public testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::copy(std::filesystem::path(FIELDTALLY_SOURCE_DIR) / "config", folder.path(), std::filesystem::copy_options::recursive);
+        std::filesystem::copy(std::filesystem::path(FIELDTALLY_SOURCE_DIR) / "config", folder.path(),
+                              std::filesystem::copy_options::recursive);
         std::filesystem::remove_all(folder.path() / "logs");
         first.load_configuration(folder.path());
     }
@@ -77,4 +78,3 @@ protected:
     uint32_t now = 5000;
     TMatchSession first{[this] { return now; }};
 };
-

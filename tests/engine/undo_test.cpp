@@ -41,7 +41,8 @@ public:
     // The number of a player of `side` on the field (or off it) in position `position` (any: -1).
     int number_of(TMatchSession& session, int side, bool on_field, int position = -1) {
         for (const auto& player : session.match().teams_table[static_cast<std::size_t>(side)]->players) {
-            if (player && (player->on_field == 1) == on_field && (position < 0 || player->position == position)) {
+            if (player && (player->on_field == 1) == on_field &&
+                (position < 0 || player->position == position)) {
                 return player->id % 100;
             }
         }
@@ -154,8 +155,8 @@ TEST_F(Undo, EveryKindOfChangeComesBackExactlyAndGoesAgainAskingNothing) {
         const bool clock_after = session.clock_running();
         ASSERT_NE(after, before);
         const std::string name = session.undo_name();
-        EXPECT_EQ(name.rfind(c.name.empty() ? session.log().cell(session.log().row_count() - 2, 1) : c.name, 0),
-                  0u)
+        EXPECT_EQ(
+            name.rfind(c.name.empty() ? session.log().cell(session.log().row_count() - 2, 1) : c.name, 0), 0u)
             << name;
 
         const int asked = secretary.asked;

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include "atomic_file.h"
+#include "workbook.h"
 #include "system_reason.h"
 #include "test_files.h"
 
@@ -91,22 +93,44 @@ TEST_F(AtomicFile, AReadOnlyFolderRefusesAndKeepsTheOldFile) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// Every writer that puts a file beside the target and renames it over: the protocol's, the live
+// files' and the workbooks'.
 TEST_F(AtomicFile, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
     const fs::path small = folder_ / "small";
     fs::create_directory(small);
     if (::geteuid() != 0 || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
         GTEST_SKIP() << "a small filesystem can only be mounted as root";
     }
-    const fs::path target = small / "match.fty";
-    const auto old_write = write_file_atomically(target, "old protocol");
-    const auto full_write = write_file_atomically(target, std::string(1 << 20, 'x'));
-    const std::string kept = read_file(target);
-    const auto left = std::distance(fs::directory_iterator(small), {});
+    TSheet big;
+    for (int row = 1; row <= 30000; ++row) {  // distinct texts: no compression makes it small
+        big.cells.push_back(TReportCell::of_text(row, 1, "строка " + std::to_string(row * 7919)));
+    }
+    using TWriter = std::function<std::optional<std::string>(const fs::path&, bool full)>;
+    const std::pair<const char*, TWriter> writers[] = {
+        {"write_file_atomically",
+         [](const fs::path& target, bool full) {
+             return write_file_atomically(target, full ? std::string(1 << 20, 'x') : "new");
+         }},
+        {"replace_file",
+         [](const fs::path& target, bool full) {
+             return replace_file(target, full ? std::string(1 << 20, 'x') : "new");
+         }},
+        {"replace_with_workbook",
+         [&big](const fs::path& target, bool full) {
+             return full ? replace_with_workbook(target, {big}) : replace_file(target, "new");
+         }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        const fs::path target = small / "match.fty";
+        EXPECT_EQ(write(target, false), std::nullopt);
+        const auto full_write = write(target, true);
+        EXPECT_TRUE(full_write.has_value());
+        EXPECT_EQ(read_file(target), "new");
+        EXPECT_EQ(std::distance(fs::directory_iterator(small), {}), 1);
+        fs::remove(target);
+    }
     ::umount(small.c_str());
-    EXPECT_EQ(old_write, std::nullopt);
-    ASSERT_TRUE(full_write.has_value());
-    EXPECT_EQ(kept, "old protocol");
-    EXPECT_EQ(left, 1);
 }
 
 TEST_F(AtomicFile, TheNewFileKeepsTheOldOnesPermissionsAndOwner) {
