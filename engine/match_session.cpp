@@ -36,7 +36,6 @@ public:
 
 }  // namespace
 
-
 TMatchSession::TMatchSession(TTickSource tick) : tick_(std::move(tick)) {
     TMatchHost& engine_host = *this;
     TEntryHost& entry_host = *this;

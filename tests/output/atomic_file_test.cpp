@@ -8,9 +8,9 @@
 #include <string>
 
 #include "atomic_file.h"
-#include "workbook.h"
 #include "system_reason.h"
 #include "test_files.h"
+#include "workbook.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
