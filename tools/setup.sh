@@ -11,7 +11,7 @@ build="$root/build"
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n
-    libxlsxwriter-dev zlib1g-dev
+    libxlsxwriter-dev zlib1g-dev libmicrohttpd-dev libqrencode-dev
     fonts-dejavu-core fonts-liberation2
 )
 if [ "${for_tests:-}" = "yes" ]; then

@@ -1,0 +1,95 @@
+// The live board for browsers: the audience's board, a score bug for streaming software and the
+// board's data, served over HTTP from the secretary's desk to any screen in the venue, with a push
+// channel (Server-Sent Events) that sends each change as it happens.
+//
+// Read-only by construction: only GET and HEAD of a few fixed routes, nothing read from disk,
+// request lines and headers limited in size, a bounded number of clients, and a client that stops
+// reading holds no more than one message. The HTTP itself is libmicrohttpd's; the server runs in
+// the program's own event loop (the caller watches one descriptor and calls run()), never in a
+// thread of its own.
+//
+//   /            the board for the audience (dark, from a phone to 4K)
+//   /overlay     the score bug on a transparent background (a browser source at 1920×1080)
+//   /state.json  the board's data, as scoreboard.json holds it
+//   /events      the push channel: "data: <the board's data>" at each change
+//   /board.css, /board.js   what the two pages need (nothing comes from the internet)
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+// What a request gets, apart from the push channel: status, type and body.
+struct TBoardAnswer {
+    unsigned status = 404;
+    std::string content_type;
+    std::string body;
+};
+// The fixed routes; `state` is the board's data (JSON).
+TBoardAnswer board_answer(std::string_view method, std::string_view path, const std::string& state);
+
+// The headers every answer carries: no script, style or connection from anywhere else, no guessing
+// of types, no cookies, no referrer.
+inline constexpr const char* board_security_policy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
+    "base-uri 'none'; form-action 'none'";
+
+class TBoardServer {
+public:
+    struct TOptions {
+        uint16_t port = 0;           // 0: one the system picks (tests)
+        bool whole_network = false;  // every address of this computer; else 127.0.0.1 only
+        unsigned max_clients = 256;  // connections served at once; the next ones get 503
+        bool listen = true;          // false: only connections handed over with add_connection()
+    };
+    // Listening as asked; nothing, and the system's reason in `error`, when it cannot.
+    static std::unique_ptr<TBoardServer> start(const TOptions& options, std::string& error);
+    ~TBoardServer();
+    TBoardServer(const TBoardServer&) = delete;
+    TBoardServer& operator=(const TBoardServer&) = delete;
+
+    uint16_t port() const { return port_; }
+    // Readable when run() has something to do.
+    int watch_fd() const;
+    // Handles what is waiting; never blocks.
+    void run();
+    // When run() must be called at the latest, in milliseconds; nothing when only the descriptor
+    // says so.
+    std::optional<uint64_t> timeout_ms() const;
+    // The board's data changed: /state.json answers it and every push client is sent it (only the
+    // latest, however many changes a slow client missed).
+    void publish(const std::string& state_json);
+    // A comment line to every push client, so that one that stopped reading times out and a proxy
+    // keeps the stream open; called every few seconds.
+    void keep_alive();
+    // A connection accepted elsewhere (the fuzz target's socket pair). False when refused.
+    bool add_connection(int fd);
+
+    std::size_t connections() const { return connections_; }
+    std::size_t push_clients() const { return push_.size(); }
+
+private:
+    struct TPushClient;
+    struct TCallbacks;  // libmicrohttpd's
+    friend struct TCallbacks;
+    TBoardServer() = default;
+    // The answer to a request (libmicrohttpd's result).
+    int answer(MHD_Connection* connection, std::string_view url, std::string_view method);
+
+    MHD_Daemon* daemon_ = nullptr;
+    uint16_t port_ = 0;
+    TOptions options_;
+    std::string state_ = "{}\n";
+    std::shared_ptr<const std::string> message_;  // the push message of the latest state
+    uint64_t version_ = 0;
+    std::set<TPushClient*> push_;
+    std::size_t connections_ = 0;
+    bool stopping_ = false;  // the push streams end instead of waiting
+};
