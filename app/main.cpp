@@ -21,10 +21,12 @@ bool display_missing() {
 }
 
 const char* const usage_text =
-    "Использование: fieldtally [ПРОТОКОЛ.fty]\n"
+    "Использование: fieldtally [--board-port ПОРТ] [ПРОТОКОЛ.fty]\n"
     "Протокол и статистика матча по квиддичу. Указанный протокол открывается после запуска.\n\n"
-    "  -h, --help     эта справка\n"
-    "  -V, --version  версия программы\n";
+    "  --board-port ПОРТ  показывать табло в браузерах: http://127.0.0.1:ПОРТ/ (всей локальной\n"
+    "                     сети — если так выбрано в «Настройки» → «Табло в сети…»)\n"
+    "  -h, --help         эта справка\n"
+    "  -V, --version      версия программы\n";
 
 }  // namespace
 
@@ -47,13 +49,29 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     install_russian_translation(app);
-    // "fieldtally [protocol.fty]": a protocol to reopen (the toolkit has taken its own options out).
-    const QStringList arguments = QCoreApplication::arguments();
-    const QString protocol = arguments.size() > 1 ? arguments.at(1) : QString();
+    // "fieldtally [--board-port PORT] [protocol.fty]": the board for browsers on a port, a protocol to
+    // reopen (the toolkit has taken its own options out).
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    int board_port = 0;
+    if (!arguments.isEmpty() && (arguments.front() == "--board-port" || arguments.front().startsWith("--board-port="))) {
+        QString value = arguments.takeFirst().section('=', 1);
+        if (value.isEmpty() && !arguments.isEmpty()) {
+            value = arguments.takeFirst();
+        }
+        bool number = false;
+        board_port = value.toInt(&number);
+        if (!number || board_port < 1 || board_port > 65535) {
+            std::fprintf(stderr, "fieldtally: порт табло — число от 1 до 65535, а не «%s»\n%s",
+                         value.toLocal8Bit().constData(), usage_text);
+            return 2;
+        }
+    }
+    const QString protocol = arguments.isEmpty() ? QString() : arguments.front();
     if (protocol.startsWith('-')) {
         std::fprintf(stderr, "fieldtally: неизвестный параметр «%s»\n%s", protocol.toLocal8Bit().constData(),
                      usage_text);
         return 2;
     }
-    return run_fieldtally(app, QCoreApplication::applicationDirPath().toStdString(), protocol);
+    return run_fieldtally(app, QCoreApplication::applicationDirPath().toStdString(), protocol, board_port);
 }

@@ -60,7 +60,8 @@ bool claim_desk(const TPlaces& places, TDeskLock& lock) {
     return false;
 }
 
-int run_fieldtally(QApplication& app, const std::filesystem::path& program_folder, const QString& protocol) {
+int run_fieldtally(QApplication& app, const std::filesystem::path& program_folder, const QString& protocol,
+                   int board_port) {
     const TPlaces places = desktop_places(program_folder);
     TDeskLock lock;
     if (!claim_desk(places, lock)) {
@@ -77,6 +78,9 @@ int run_fieldtally(QApplication& app, const std::filesystem::path& program_folde
         return 1;  // the missing file has been named; a match cannot be kept without it
     }
     form.show();
+    if (board_port != 0) {
+        form.serve_board_on(board_port);
+    }
     QTimer::singleShot(0, &form, [&form, protocol, places] {
         // Said once: the start that filled the user's configuration folder.
         if (places.sample_copied) {

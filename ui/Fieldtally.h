@@ -22,7 +22,8 @@ class TDeskLock;
 bool claim_desk(const TPlaces& places, TDeskLock& lock);
 
 // Creates the main window in the places of a program in `program_folder` and runs the message
-// loop; a protocol file given (`protocol` not empty) is opened once the window is up.
+// loop; a protocol file given (`protocol` not empty) is opened once the window is up, and the board
+// for browsers served on `board_port` when one is given (not 0).
 // Returns the program's exit status: non-zero when a required file was missing.
 int run_fieldtally(QApplication& app, const std::filesystem::path& program_folder,
-                   const QString& protocol = {});
+                   const QString& protocol = {}, int board_port = 0);

@@ -101,7 +101,7 @@ TMainForm::TMainForm(TPlaces places, QWidget* parent)
     // window's filter on its controls sees every event once.
     entry_keys_ = new TEntryKeyFilter(*this);
     QApplication::instance()->installEventFilter(entry_keys_);
-    resume_live_files();
+    resume_live_outputs();
 }
 
 TMainForm::~TMainForm() {

@@ -15,6 +15,7 @@
 #include "ProtocolOpenUnit.h"
 #include "ProtocolSaveUnit.h"
 #include "ScoreboardUnit.h"
+#include "WebBoardUnit.h"
 #include "live_files.h"
 #include "match_session.h"
 #include "places.h"
@@ -93,6 +94,12 @@ public:
     // The scoreboard for the audience, when it has been opened; the live files, while they are written.
     TScoreboardForm* scoreboard() { return scoreboard_.get(); }
     TLiveFiles* live_files() { return live_files_.get(); }
+    // The board served to browsers (nothing while it is off).
+    TWebBoard* web_board() { return web_board_.get(); }
+    // Serves the board on `port` for this run (the command line's --board-port), to this computer
+    // or to the network as the remembered setting says; false, and the secretary told why, when it
+    // cannot.
+    bool serve_board_on(int port);
     TEventEntry& entry() { return session_->entry(); }
     TLogEditor& log_editor() { return session_->log_editor(); }
 
@@ -147,6 +154,7 @@ protected slots:
     void NextMatchClick();           // the match in progress ends; the next starts from nothing
     void UndoClick();                // the last change of the log taken back
     void RedoClick();                // the last change taken back applied again
+    void WebBoardClick();            // the board for browsers: on or off, its port, who may see it
 
 private:
     // What the session says has changed, redrawn.
@@ -165,8 +173,8 @@ private:
 
     // What a restore could not rebuild, and the clock it found running.
     void report_restored(const TMatchSession::TRestored& restored, const std::filesystem::path& path);
-    // The live files' folder of an earlier run, written again.
-    void resume_live_files();
+    // What an earlier run left on, on again: the live files' folder, the board for browsers.
+    void resume_live_outputs();
     // Waits for the team files, once, and gives them to the session.
     void ensure_teams();
     void build_controls();
@@ -188,6 +196,8 @@ private:
     void show_history();
     // An editor open in the log hands its text over and closes, as a click elsewhere would.
     void close_log_editor();
+    // Puts a setting of the board for browsers into effect: "" when it is, else why it is not.
+    QString apply_web_board(const TWebBoardSetting& setting);
     // Starts writing the live files into `folder`; false (and said why) when it cannot be written.
     bool start_live_files(const QString& folder);
 
@@ -216,6 +226,7 @@ private:
     TEntryKeyFilter* entry_keys_ = nullptr;
     std::unique_ptr<TScoreboardForm> scoreboard_;  // opened from the menu, kept until the end
     std::unique_ptr<TLiveFiles> live_files_;       // while a folder for streaming is named
+    std::unique_ptr<TWebBoard> web_board_;         // while the board is served to browsers
     std::vector<TLoadIssue> skipped_at_load_;
     bool end_requested_ = false;
     bool centred_ = false;
@@ -283,6 +294,7 @@ private:
     QAction* RestoreJournal = nullptr;
     QAction* NextMatch = nullptr;
     QAction* N16 = nullptr;
+    QAction* WebBoard = nullptr;
     QAction* Undo = nullptr;
     QAction* Redo = nullptr;
 };

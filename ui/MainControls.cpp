@@ -318,6 +318,9 @@ void TMainForm::build_menu() {
     N14 = N6->addAction(QString::fromUtf8("Папка для трансляции…"));
     N14->setObjectName(QStringLiteral("N14"));
     connect(N14, &QAction::triggered, this, &TMainForm::LiveFilesClick);
+    WebBoard = N6->addAction(QString::fromUtf8("Табло в сети…"));
+    WebBoard->setObjectName(QStringLiteral("WebBoard"));
+    connect(WebBoard, &QAction::triggered, this, &TMainForm::WebBoardClick);
     // The check marks are the settings the session works with (and its journal records).
     auto follow = [this](QAction* item, TMatchSession::TSetting setting) {
         session_->set_setting(setting, item->isChecked());

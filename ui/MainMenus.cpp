@@ -96,13 +96,56 @@ void TMainForm::RedoClick() {
     session_->redo();
 }
 
-void TMainForm::resume_live_files() {
+QString TMainForm::apply_web_board(const TWebBoardSetting& setting) {
+    web_board_.reset();  // the port is free again before it is taken anew
+    setting.remember();
+    if (!setting.on) {
+        return {};
+    }
+    QString problem;
+    web_board_ = TWebBoard::start(*session_, setting, problem);
+    return problem;
+}
+
+bool TMainForm::serve_board_on(int port) {
+    TWebBoardSetting setting = TWebBoardSetting::remembered();
+    setting.on = true;
+    setting.port = port;
+    web_board_.reset();
+    QString problem;
+    web_board_ = TWebBoard::start(*session_, setting, problem);
+    if (!web_board_) {
+        QMessageBox::warning(this, QString::fromUtf8(caption_text),
+                             QStringLiteral("Табло в сети запустить не удалось: %1").arg(problem));
+    }
+    return web_board_ != nullptr;
+}
+
+void TMainForm::WebBoardClick() {
+    TWebBoardSetting setting = TWebBoardSetting::remembered();
+    setting.on = web_board_ != nullptr;
+    if (web_board_) {
+        setting.port = web_board_->server().port();
+        setting.whole_network = web_board_->whole_network();
+    }
+    TWebBoardDialog dialog(
+        this, setting, [this](const TWebBoardSetting& wanted) { return apply_web_board(wanted); },
+        [this] { return web_board_.get(); });
+    dialog.exec();
+}
+
+void TMainForm::resume_live_outputs() {
     // The folder for streaming software named in an earlier run is written again.
     const QString live = QSettings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"))
                              .value(QString::fromLatin1(live_folder_key))
                              .toString();
     if (!live.isEmpty() && QFileInfo(live).isDir()) {
         live_files_ = std::make_unique<TLiveFiles>(*session_, live.toStdString());
+    }
+    // The board for browsers, when the secretary left it on (quietly off when its port is taken now).
+    if (const TWebBoardSetting board = TWebBoardSetting::remembered(); board.on) {
+        QString ignored;
+        web_board_ = TWebBoard::start(*session_, board, ignored);
     }
 }
 

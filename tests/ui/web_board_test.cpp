@@ -1,0 +1,118 @@
+// The board for browsers from the desk: «Табло в сети…» turns it on and off, says where to look and
+// shows a QR code of it; what a browser reads follows the match as the secretary enters it; the
+// command line's --board-port serves it too. The window's event loop serves the requests.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "Main.h"
+#include "modal.h"
+#include "window_fixture.h"
+
+namespace {
+
+// A port nobody listens on now.
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// GET `path` as a browser would, the window's event loop running meanwhile: the whole answer.
+QByteArray fetch(int port, const char* path) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    QByteArray answer;
+    bool sent = false;
+    for (int waited = 0; waited < 3000 && socket.state() != QAbstractSocket::UnconnectedState; waited += 10) {
+        if (!sent && socket.state() == QAbstractSocket::ConnectedState) {
+            socket.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: desk\r\nConnection: close\r\n\r\n");
+            sent = true;
+        }
+        QTest::qWait(10);
+        answer += socket.readAll();
+    }
+    return answer + socket.readAll();
+}
+
+class WebBoard : public TMatchWindow {
+protected:
+    void TearDown() override {
+        TWebBoardSetting off;  // the setting is remembered: leave it off
+        off.remember();
+    }
+    // «Настройки» → «Табло в сети…», `act` done in it, then closed.
+    void in_dialog(const std::function<void(QWidget*)>& act) {
+        TModalScript script({[&](QWidget* modal, TModalScript& seen) {
+            seen.seen << modal->objectName();
+            act(modal);
+            modal->close();
+        }});
+        control<QAction>(*form, "WebBoard")->trigger();
+        ASSERT_EQ(script.seen, QStringList{"WebBoardDialog"});
+    }
+};
+
+TEST_F(WebBoard, TurnedOnInTheSettingsItShowsWhereToLookAndFollowsTheMatch) {
+    EXPECT_EQ(form->web_board(), nullptr);  // off until the secretary turns it on
+    const int port = free_port();
+    QString where;
+    bool code = false;
+    in_dialog([&](QWidget* dialog) {
+        auto* number = dialog->findChild<QSpinBox*>("WebBoardPort");
+        number->setValue(port);
+        QTest::mouseClick(dialog->findChild<QCheckBox*>("WebBoardOn"), Qt::LeftButton);
+        where = dialog->findChild<QLabel*>("WebBoardWhere")->text();
+        code = !dialog->findChild<QLabel*>("WebBoardCode")->pixmap().isNull();
+    });
+    ASSERT_NE(form->web_board(), nullptr);
+    EXPECT_TRUE(where.contains(QStringLiteral("http://127.0.0.1:%1/").arg(port))) << where.toStdString();
+    EXPECT_TRUE(where.contains(QStringLiteral("overlay"))) << where.toStdString();
+    EXPECT_TRUE(code);
+    EXPECT_TRUE(TWebBoardSetting::remembered().on);
+    EXPECT_EQ(TWebBoardSetting::remembered().port, port);
+
+    const QByteArray page = fetch(port, "/");
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK")) << page.left(100).toStdString();
+    click_type(0);
+    click_player(301);
+    const QString state = QString::fromUtf8(fetch(port, "/state.json"));
+    EXPECT_TRUE(state.contains(QStringLiteral("\"name\":\"Третьи\",\"short\":\"Тр\",\"score\":10"))) << state.toStdString();
+
+    in_dialog([](QWidget* dialog) { QTest::mouseClick(dialog->findChild<QCheckBox*>("WebBoardOn"), Qt::LeftButton); });
+    EXPECT_EQ(form->web_board(), nullptr);
+    EXPECT_FALSE(TWebBoardSetting::remembered().on);
+    EXPECT_TRUE(fetch(port, "/").isEmpty());  // nobody answers on the port any more
+}
+
+TEST_F(WebBoard, TheCommandLinesPortServesItAndATakenPortIsSaidToBe) {
+    const int port = free_port();
+    ASSERT_TRUE(form->serve_board_on(port));
+    EXPECT_TRUE(fetch(port, "/overlay").startsWith("HTTP/1.1 200 OK"));
+    EXPECT_FALSE(TWebBoardSetting::remembered().on);  // for this run only
+
+    // Another desk's board on the same port: the secretary is told, the desk goes on.
+    TWebBoardSetting setting;
+    setting.on = true;
+    setting.port = port;
+    QString problem;
+    TMatchSession other;
+    EXPECT_EQ(TWebBoard::start(other, setting, problem), nullptr);
+    EXPECT_FALSE(problem.isEmpty());
+}
+
+}  // namespace

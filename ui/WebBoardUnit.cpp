@@ -1,0 +1,222 @@
+#include "WebBoardUnit.h"
+
+#include <qrencode.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHostAddress>
+#include <QImage>
+#include <QLabel>
+#include <QNetworkInterface>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "scoreboard.h"
+
+namespace {
+const char* const on_key = "board_on";
+const char* const port_key = "board_port";
+const char* const network_key = "board_network";
+constexpr int keep_alive_ms = 10000;
+}  // namespace
+
+TWebBoardSetting TWebBoardSetting::remembered() {
+    const QSettings settings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"));
+    TWebBoardSetting setting;
+    setting.on = settings.value(QString::fromLatin1(on_key), false).toBool();
+    setting.port = settings.value(QString::fromLatin1(port_key), 8080).toInt();
+    setting.whole_network = settings.value(QString::fromLatin1(network_key), false).toBool();
+    if (setting.port < 1 || setting.port > 65535) {
+        setting.port = 8080;
+    }
+    return setting;
+}
+
+void TWebBoardSetting::remember() const {
+    QSettings settings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"));
+    settings.setValue(QString::fromLatin1(on_key), on);
+    settings.setValue(QString::fromLatin1(port_key), port);
+    settings.setValue(QString::fromLatin1(network_key), whole_network);
+}
+
+TWebBoard::TWebBoard(TMatchSession& session, std::unique_ptr<TBoardServer> server, bool whole_network)
+    : session_(session), server_(std::move(server)), whole_network_(whole_network) {
+    notifier_ = new QSocketNotifier(server_->watch_fd(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { serve(); });
+    deadline_ = new QTimer(this);
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, [this] { serve(); });
+    keep_alive_ = new QTimer(this);
+    connect(keep_alive_, &QTimer::timeout, this, [this] {
+        server_->keep_alive();
+        serve();
+    });
+    keep_alive_->start(keep_alive_ms);
+    session_.add_listener(this);
+    update();
+}
+
+TWebBoard::~TWebBoard() {
+    session_.remove_listener(this);
+}
+
+std::unique_ptr<TWebBoard> TWebBoard::start(TMatchSession& session, const TWebBoardSetting& setting,
+                                            QString& error) {
+    TBoardServer::TOptions options;
+    options.port = static_cast<uint16_t>(setting.port);
+    options.whole_network = setting.whole_network;
+    std::string reason;
+    std::unique_ptr<TBoardServer> server = TBoardServer::start(options, reason);
+    if (!server) {
+        error = QString::fromStdString(reason);
+        return nullptr;
+    }
+    return std::make_unique<TWebBoard>(session, std::move(server), setting.whole_network);
+}
+
+void TWebBoard::update() {
+    server_->publish(scoreboard_json(scoreboard_of(session_)));
+    serve();
+}
+
+void TWebBoard::serve() {
+    server_->run();
+    // The library says when it must run again at the latest (a request's time running out).
+    if (const std::optional<uint64_t> timeout = server_->timeout_ms()) {
+        deadline_->start(static_cast<int>(std::min<uint64_t>(*timeout, 60000)));
+    } else {
+        deadline_->stop();
+    }
+}
+
+QStringList TWebBoard::addresses() const {
+    QStringList hosts;
+    if (whole_network_) {
+        for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
+                hosts << address.toString();
+            }
+        }
+    }
+    hosts << QStringLiteral("127.0.0.1");
+    QStringList urls;
+    for (const QString& host : hosts) {
+        urls << QStringLiteral("http://%1:%2/").arg(host).arg(server_->port());
+    }
+    return urls;
+}
+
+QImage qr_code_image(const QString& text, int module) {
+    QRcode* code = QRcode_encodeString(text.toUtf8().constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (code == nullptr) {
+        return {};
+    }
+    constexpr int quiet = 4;  // modules of white around the code, as readers need
+    const int size = (code->width + 2 * quiet) * module;
+    QImage image(size, size, QImage::Format_Mono);
+    image.fill(1);
+    for (int y = 0; y < code->width; ++y) {
+        for (int x = 0; x < code->width; ++x) {
+            if ((code->data[y * code->width + x] & 1) == 0) {
+                continue;
+            }
+            for (int dy = 0; dy < module; ++dy) {
+                for (int dx = 0; dx < module; ++dx) {
+                    image.setPixel((x + quiet) * module + dx, (y + quiet) * module + dy, 0);
+                }
+            }
+        }
+    }
+    QRcode_free(code);
+    return image;
+}
+
+TWebBoardDialog::TWebBoardDialog(QWidget* parent, TWebBoardSetting setting,
+                                 std::function<QString(const TWebBoardSetting&)> apply,
+                                 std::function<TWebBoard*()> running)
+    : QDialog(parent), setting_(setting), apply_(std::move(apply)), running_(std::move(running)) {
+    setObjectName(QStringLiteral("WebBoardDialog"));
+    setWindowTitle(QStringLiteral("Табло в сети"));
+    on_ = new QCheckBox(QStringLiteral("Показывать табло в браузерах"), this);
+    on_->setObjectName(QStringLiteral("WebBoardOn"));
+    on_->setChecked(setting.on);
+    port_ = new QSpinBox(this);
+    port_->setObjectName(QStringLiteral("WebBoardPort"));
+    port_->setRange(1, 65535);
+    port_->setValue(setting.port);
+    local_ = new QRadioButton(QStringLiteral("Только этот компьютер"), this);
+    local_->setObjectName(QStringLiteral("WebBoardLocal"));
+    network_ = new QRadioButton(QStringLiteral("Вся локальная сеть (проектор, трансляция, телефоны)"), this);
+    network_->setObjectName(QStringLiteral("WebBoardNetwork"));
+    (setting.whole_network ? network_ : local_)->setChecked(true);
+    where_ = new QLabel(this);
+    where_->setObjectName(QStringLiteral("WebBoardWhere"));
+    where_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    where_->setWordWrap(true);
+    code_ = new QLabel(this);
+    code_->setObjectName(QStringLiteral("WebBoardCode"));
+    code_->setAlignment(Qt::AlignCenter);
+
+    auto* form = new QFormLayout;
+    form->addRow(on_);
+    form->addRow(QStringLiteral("Порт:"), port_);
+    form->addRow(local_);
+    form->addRow(network_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(where_);
+    layout->addWidget(code_);
+    layout->addWidget(buttons);
+
+    connect(on_, &QCheckBox::toggled, this, [this] { changed(); });
+    connect(network_, &QRadioButton::toggled, this, [this] { changed(); });
+    connect(port_, &QSpinBox::editingFinished, this, [this] { changed(); });
+    show_where();
+}
+
+void TWebBoardDialog::changed() {
+    TWebBoardSetting wanted;
+    wanted.on = on_->isChecked();
+    wanted.port = port_->value();
+    wanted.whole_network = network_->isChecked();
+    if (wanted.on == setting_.on && wanted.port == setting_.port && wanted.whole_network == setting_.whole_network) {
+        return;
+    }
+    const QString problem = apply_(wanted);
+    setting_ = wanted;
+    if (!problem.isEmpty()) {
+        where_->setText(QStringLiteral("Табло в сети запустить не удалось: %1").arg(problem));
+        code_->clear();
+        return;
+    }
+    show_where();
+}
+
+void TWebBoardDialog::show_where() {
+    TWebBoard* board = running_();
+    if (board == nullptr) {
+        where_->setText(QStringLiteral("Табло в сети выключено."));
+        code_->clear();
+        return;
+    }
+    const QStringList urls = board->addresses();
+    QString text = QStringLiteral("Табло для зрителей — откройте в браузере:");
+    for (const QString& url : urls) {
+        text += QStringLiteral("\n    %1").arg(url);
+    }
+    text += QStringLiteral("\nДля трансляции (источник «браузер», 1920×1080): %1overlay").arg(urls.front());
+    if (!board->whole_network()) {
+        text += QStringLiteral("\nДругие компьютеры и телефоны его не видят: выберите «Вся локальная сеть».");
+    }
+    where_->setText(text);
+    code_->setPixmap(QPixmap::fromImage(qr_code_image(urls.front())));
+    code_->setToolTip(urls.front());
+}

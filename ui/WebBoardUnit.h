@@ -1,0 +1,84 @@
+// The live board for browsers beside the desk: the server of web/ fed with the board's data by the
+// session and run by the window's event loop (one descriptor watched, never a thread), and the
+// dialog «Табло в сети…» that turns it on, with the addresses to type and a QR code for phones.
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "board_server.h"
+#include "match_session.h"
+
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+class QSocketNotifier;
+class QSpinBox;
+class QTimer;
+
+// What the secretary chose, remembered between runs.
+struct TWebBoardSetting {
+    bool on = false;
+    int port = 8080;
+    bool whole_network = false;
+    static TWebBoardSetting remembered();
+    void remember() const;
+};
+
+class TWebBoard : public QObject, public TSessionListener {
+public:
+    // Serves the board of `session` on `server` until it goes.
+    TWebBoard(TMatchSession& session, std::unique_ptr<TBoardServer> server, bool whole_network);
+    ~TWebBoard() override;
+    // Starts a server as `setting` says; nothing and the reason when it cannot.
+    static std::unique_ptr<TWebBoard> start(TMatchSession& session, const TWebBoardSetting& setting,
+                                            QString& error);
+
+    TBoardServer& server() { return *server_; }
+    bool whole_network() const { return whole_network_; }
+    // The pages' addresses a browser types: this computer's, or each of its addresses on the network.
+    QStringList addresses() const;
+
+    // The board changes after an operation and at every reading of the clock (ten a second at most).
+    void session_changed(const TSessionChange&) override { update(); }
+    void clock_shown(const std::string&) override { update(); }
+
+private:
+    void update();
+    void serve();
+
+    TMatchSession& session_;
+    std::unique_ptr<TBoardServer> server_;
+    bool whole_network_;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* deadline_ = nullptr;    // the library's own timeouts
+    QTimer* keep_alive_ = nullptr;  // a comment line to the push clients now and then
+};
+
+// «Табло в сети…»: the setting, applied as it changes, and where the board can be seen.
+class TWebBoardDialog : public QDialog {
+public:
+    // `apply` puts a setting into effect and returns why it could not be ("" when it is);
+    // `running` is the board being served now (nothing while it is off).
+    TWebBoardDialog(QWidget* parent, TWebBoardSetting setting,
+                    std::function<QString(const TWebBoardSetting&)> apply, std::function<TWebBoard*()> running);
+
+private:
+    void changed();
+    void show_where();
+
+    TWebBoardSetting setting_;
+    std::function<QString(const TWebBoardSetting&)> apply_;
+    std::function<TWebBoard*()> running_;
+    QCheckBox* on_ = nullptr;
+    QSpinBox* port_ = nullptr;
+    QRadioButton* local_ = nullptr;
+    QRadioButton* network_ = nullptr;
+    QLabel* where_ = nullptr;
+    QLabel* code_ = nullptr;
+};
+
+// The QR code of `text` as a picture with its quiet zone, `module` pixels a square.
+QImage qr_code_image(const QString& text, int module = 6);
