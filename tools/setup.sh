@@ -15,7 +15,8 @@ packages=(
     fonts-dejavu-core fonts-liberation2
 )
 if [ "${for_tests:-}" = "yes" ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth lintian)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth lintian
+               chromium qt6-websockets-dev)
 fi
 
 missing=()
