@@ -9,11 +9,15 @@
 #include <QTableWidget>
 #include <QTest>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <filesystem>
 
 #include "EventLogModel.h"
 #include "Main.h"
 #include "ScoreboardUnit.h"
+#include "scoreboard.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -160,7 +164,99 @@ void entry_with_scoreboard(benchmark::State& state) {
     }
 }
 
+// What the audience's board, the live files and the board for browsers make at every reading of the
+// clock, with `rows` counted events in the log: the board's data and its JSON.
+void board_reading(benchmark::State& state) {
+    auto form = window_with_log(static_cast<int>(state.range(0)));
+    TMatchSession& session = form->session();
+    for (int row = 1; row + 1 < session.log().row_count(); ++row) {
+        session.log().set_counted(row, "g 101");  // no penalty: the box stays empty
+    }
+    uint32_t now = 0;
+    session.set_tick_source([&now] { return now; });
+    if (!session.clock_running()) {
+        session.toggle_clock();
+    }
+    for (auto _ : state) {
+        now += 100;
+        session.read_clock();
+        benchmark::DoNotOptimize(scoreboard_json(scoreboard_of(session)));
+    }
+}
+
+// An event entered and shown with the board served to `clients` browsers, each following the
+// push channel (their reading is not timed: they are other machines).
+void entry_with_web(benchmark::State& state) {
+    auto form = window_with_log(10);
+    form->show();
+    const int clients = static_cast<int>(state.range(0));
+    std::vector<int> sockets;
+    if (clients > 0) {
+        if (!form->serve_board_on(0)) {  // a port of the system's choosing
+            state.SkipWithError("the board could not be served");
+            return;
+        }
+        const uint16_t port = form->web_board()->server().port();
+        for (int i = 0; i < clients; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            sockets.push_back(fd);
+            QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        const char request[] = "GET /events HTTP/1.1\r\nHost: desk\r\n\r\n";
+        for (const int fd : sockets) {
+            ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        }
+        for (int i = 0; i < 50; ++i) {
+            QTest::qWait(2);
+        }
+        if (form->web_board()->server().push_clients() != static_cast<std::size_t>(clients)) {
+            state.SkipWithError("not every client is following");
+            return;
+        }
+    }
+    auto drain = [&sockets] {
+        char buffer[65536];
+        for (const int fd : sockets) {
+            while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+            }
+        }
+    };
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) {
+        state.SkipWithError("the window is not active");
+        return;
+    }
+    auto* types = form->findChild<QListWidget*>(QStringLiteral("lbEvents"));
+    types->setEnabled(true);
+    auto* grid = form->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+    const QPoint goal = types->visualItemRect(types->item(0)).center();
+    const QPoint scorer = grid->visualItemRect(grid->item(0, 0)).center();
+    const int rows = form->log_model().row_count();
+    for (auto _ : state) {
+        QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, goal);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, scorer);
+        QApplication::processEvents();  // shown, and sent to every browser
+        state.PauseTiming();
+        drain();
+        form->log_model().remove_log_row(rows - 1);
+        QApplication::processEvents();
+        drain();
+        state.ResumeTiming();
+    }
+    for (const int fd : sockets) {
+        ::close(fd);
+    }
+}
+
 BENCHMARK(apply_event)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(board_reading)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(entry_with_web)->Arg(0)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(entry_with_scoreboard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(keyboard_entry)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(entry_path)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -178,7 +274,11 @@ int main(int argc, char** argv) {
          {"entry through the window 10000 rows / 10 rows", "entry_path/10000", "entry_path/10", "<= 1.2"},
          {"keyboard entry 10000 rows / 10 rows", "keyboard_entry/10000", "keyboard_entry/10", "<= 1.2"},
          {"an event shown with the scoreboard open / closed", "entry_with_scoreboard/1",
-          "entry_with_scoreboard/0", "<= 1.2"}});
+          "entry_with_scoreboard/0", "<= 1.2"},
+         {"the board's data per clock reading, 10000 rows / 10 rows", "board_reading/10000", "board_reading/10",
+          "<= 1.1"},
+         {"an event shown with 200 browsers following / the board not served", "entry_with_web/200",
+          "entry_with_web/0", "<= 1.2"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -30,7 +30,13 @@
 #include "live_files.h"
 #include "ui_common.h"
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #include <filesystem>
 #include <memory>
 
@@ -110,6 +116,37 @@ void build_design(QMainWindow& window) {
         auto* panel = new QLabel;
         panel->setFixedWidth(width);
         window.statusBar()->addWidget(panel);
+    }
+}
+
+// A process of its own with `count` browsers following the board's push channel on `port`, reading
+// whatever comes until it is killed.
+pid_t follow_board(uint16_t port, int count) {
+    const pid_t child = ::fork();
+    if (child != 0) {
+        return child;
+    }
+    std::vector<pollfd> streams;
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const char request[] = "GET /events HTTP/1.1\r\nHost: desk\r\n\r\n";
+            [[maybe_unused]] const ssize_t sent = ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+            streams.push_back(pollfd{fd, POLLIN, 0});
+        }
+    }
+    char buffer[65536];
+    for (;;) {
+        ::poll(streams.data(), streams.size(), -1);
+        for (const pollfd& stream : streams) {
+            if (stream.revents != 0 && ::recv(stream.fd, buffer, sizeof buffer, 0) <= 0) {
+                ::_exit(0);
+            }
+        }
     }
 }
 
@@ -230,6 +267,16 @@ int main(int argc, char** argv) {
             board->show();
             live = std::make_unique<TLiveFiles>(form.session(), folder);
         }
+        // With "web": the board served to 20 browsers following its push channel (another process
+        // reads for them: its work is theirs, not the desk's).
+        const bool web = argc >= 5 && std::strcmp(argv[4], "web") == 0;
+        pid_t browsers = -1;
+        if (web) {
+            if (!form.serve_board_on(0)) {
+                return 1;
+            }
+            browsers = follow_board(form.web_board()->server().port(), 20);
+        }
         // With "stopped": the match clock stands, only the time of day goes on.
         const bool stopped = argc >= 5 && std::strcmp(argv[argc - 1], "stopped") == 0;
         if (!stopped) {
@@ -276,8 +323,13 @@ int main(int argc, char** argv) {
                     stopped ? "stopped" : "running",
                     audience    ? ", scoreboard and live files"
                     : penalties ? ", three penalties served"
+                    : web       ? ", the board served to 20 browsers"
                                 : "",
-                    100.0 * cpu / (wall.elapsed() / 1000.0), audience ? "2%" : "0.5%");
+                    100.0 * cpu / (wall.elapsed() / 1000.0), audience || web ? "2%" : "0.5%");
+        if (browsers > 0) {
+            ::kill(browsers, SIGKILL);
+            ::waitpid(browsers, nullptr, 0);
+        }
         live.reset();
         board.reset();
         std::filesystem::remove_all(folder);

@@ -82,6 +82,7 @@ void TMatchSession::flush() {
     change_ = TSessionChange{};
     if (change.teams) {
         penalties_.recount_all();  // a match set up, restored or opened: other players, other rows
+        log_facts_.reset();        // other names for the same ids
     }
     // A listener may start an operation of its own (the window moving the log's cursor): that
     // one is told on its own, after this.
@@ -384,6 +385,13 @@ const std::vector<TPenalty>& TMatchSession::penalties() const {
     return penalties_.read(match_, log_);
 }
 
+const TLogFacts& TMatchSession::log_facts() const {
+    if (!log_facts_) {
+        log_facts_ = log_facts_of(match_, log_);
+    }
+    return *log_facts_;
+}
+
 std::vector<TPenaltyShown> TMatchSession::penalty_box() const {
     return penalty_board(match_, penalties(), match_time(match_, tick_()));
 }
@@ -507,18 +515,21 @@ void TMatchSession::let_pending_input_run() {
 }
 
 void TMatchSession::rows_inserted(int first, int last) {
+    log_facts_.reset();
     penalties_.rows_inserted(first, last);
     unsaved_ = true;
     change_.log = true;
 }
 
 void TMatchSession::rows_removed(int first, int last) {
+    log_facts_.reset();
     penalties_.rows_removed(first, last);
     unsaved_ = true;
     change_.log = true;
 }
 
 void TMatchSession::cell_changed(int row, int column) {
+    log_facts_.reset();
     if (column == log_time_column) {
         penalties_.row_changed(row);  // a penalty starts at its row's time
     }
@@ -527,6 +538,7 @@ void TMatchSession::cell_changed(int row, int column) {
 }
 
 void TMatchSession::counted_changed(int row) {
+    log_facts_.reset();
     penalties_.row_changed(row);
 }
 

@@ -25,6 +25,7 @@
 #include "penalties.h"
 #include "protocol.h"
 #include "protocol_rebuild.h"
+#include "scoreboard.h"
 #include "session_settings.h"
 #include "tick.h"
 
@@ -232,6 +233,9 @@ public:
     const std::vector<TPenalty>& penalties() const;
     // Who is in the box now and for how long, on the match clock as it stands.
     std::vector<TPenaltyShown> penalty_box() const;
+    // The latest event that counts and the catch, as the board shows them (found again only after
+    // the log changed).
+    const TLogFacts& log_facts() const;
 
     // The day of the match ("15.12.2026"): when it was set up, when its protocol was saved (a
     // protocol opened), when its journal began (a match restored).
@@ -360,5 +364,6 @@ private:
     std::filesystem::path opened_protocol_;
     std::string match_date_;
     mutable TPenaltyList penalties_;                   // follows the log's rows as they change
+    mutable std::optional<TLogFacts> log_facts_;       // forgotten whenever the log changes
     std::array<int32_t, 3> teams_before_{-1, -1, -1};  // the match in progress while teams are chosen
 };

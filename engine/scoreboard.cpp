@@ -36,6 +36,34 @@ void json_side(std::string& out, const TScoreboard::TSide& side) {
 
 }  // namespace
 
+TLogFacts log_facts_of(const TMatch& match, const TEventLog& log) {
+    // The catch and the last event are what the log's rows count, the latest of each: looked for
+    // from the end, where they are.
+    TLogFacts facts;
+    bool last_found = false;
+    for (int row = log.row_count() - 1; row >= 1; --row) {
+        const std::optional<std::string>& counted = log.counted(row);
+        if (!counted) {
+            continue;
+        }
+        if (!last_found) {
+            facts.last_event = log.cell(row, log_description_column);
+            last_found = true;
+        }
+        const std::vector<std::string> tokens = split_command(*counted);
+        if (tokens.size() >= 2 && tokens[0] == "s") {
+            const auto id = parse_integer(tokens[1]);
+            const TPlayer* catcher = id ? find_player(match, *id) : nullptr;
+            const TTeam* team = id ? find_team(match, *id / 100) : nullptr;
+            if (catcher != nullptr && team != nullptr) {
+                facts.snitch = display_name(*catcher) + " (" + team->shortname + ")";
+                break;
+            }
+        }
+    }
+    return facts;
+}
+
 TScoreboard scoreboard_of(const TMatchSession& session) {
     const TMatch& match = session.match();
     TScoreboard board;
@@ -48,24 +76,9 @@ TScoreboard scoreboard_of(const TMatchSession& session) {
     board.clock = session.clock_text();
     board.running = session.clock_running();
     board.timeout = session.timeout_running();
-    // The catch and the last event are what the log's rows count, the latest of each.
-    const TEventLog& log = session.log();
-    for (int row = 1; row < log.row_count(); ++row) {
-        const std::optional<std::string>& counted = log.counted(row);
-        if (!counted) {
-            continue;
-        }
-        board.last_event = log.cell(row, log_description_column);
-        const std::vector<std::string> tokens = split_command(*counted);
-        if (tokens.size() >= 2 && tokens[0] == "s") {
-            const auto id = parse_integer(tokens[1]);
-            const TPlayer* catcher = id ? find_player(match, *id) : nullptr;
-            const TTeam* team = id ? find_team(match, *id / 100) : nullptr;
-            if (catcher != nullptr && team != nullptr) {
-                board.snitch = display_name(*catcher) + " (" + team->shortname + ")";
-            }
-        }
-    }
+    const TLogFacts& facts = session.log_facts();
+    board.last_event = facts.last_event;
+    board.snitch = facts.snitch;
     board.penalties = session.penalty_box();
     return board;
 }

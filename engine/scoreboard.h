@@ -6,9 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "event_log.h"
+#include "model.h"
 #include "penalties.h"
 
 class TMatchSession;
+
+// What the board reads of the log: the description of the latest event that counts, and who
+// caught the snitch ("Имя (Команда)", empty until the catch). Found from the log's end once after
+// each change of the log (the session keeps it), never at every reading of the clock.
+struct TLogFacts {
+    std::string last_event;
+    std::string snitch;
+};
+TLogFacts log_facts_of(const TMatch& match, const TEventLog& log);
 
 struct TScoreboard {
     struct TSide {

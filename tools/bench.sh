@@ -2,8 +2,10 @@
 # Measures what Fieldtally promises about speed and prints each ratio it is judged by:
 # start-up against an empty Qt main window and against the main window's design built in plain
 # Qt (sample league, and a league of 255 teams of 100 players), peak memory, one event with a long log against a short one, saving a long protocol against a
-# plain flushed write, the idle cost of the running clocks, and the tournament statistics over
-# 1,000 protocols.
+# plain flushed write, the idle cost of the running clocks, the tournament statistics over
+# 1,000 protocols, and the board for browsers: its data per clock reading with a long log against a
+# short one, an event shown with 200 browsers following against none, the running clock with 20, and
+# the click-to-score latency in a real Chromium page with 100 others following.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 export QT_QPA_PLATFORM=offscreen
@@ -58,6 +60,7 @@ echo "RATIO peak memory with the sample league / empty window: $(ratio "$peak_sa
 echo "RATIO peak memory with 255 teams of 100 players / empty window: $(ratio "$peak_large" "$peak_empty") (for information)"
 
 "$bin/bench_event" --benchmark_min_time=0.5 2>/dev/null | grep -v propagateSizeHints
+"$bin/bench_browser" 2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_save" --benchmark_min_time=0.5
 "$bin/bench_journal" 2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_stats"
@@ -67,3 +70,4 @@ echo "RATIO peak memory with 255 teams of 100 players / empty window: $(ratio "$
 "$bin/startup_probe" idle "$build/bin" 10 stopped 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 penalties 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 scoreboard 2>/dev/null
+"$bin/startup_probe" idle "$build/bin" 10 web 2>/dev/null

@@ -3,9 +3,6 @@
 // command line's --board-port serves it too. The window's event loop serves the requests.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,19 +15,6 @@
 #include "window_fixture.h"
 
 namespace {
-
-// A port nobody listens on now.
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // GET `path` as a browser would, the window's event loop running meanwhile: the whole answer.
 QByteArray fetch(int port, const char* path) {
