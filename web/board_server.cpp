@@ -13,8 +13,7 @@ namespace {
 
 // What a connection may hold of a request: its line and headers (a longer one gets 431 or 414).
 constexpr std::size_t request_memory = 16 * 1024;
-// A request not completed in this time is closed; a push client hears a comment line well within it.
-constexpr unsigned request_seconds = 10;
+// A push stream silent this long is closed; it hears a comment line well within it.
 constexpr unsigned push_seconds = 30;
 // Connections beyond the clients served, answered 503 (and beyond that, refused by the library).
 constexpr unsigned refused_politely = 32;
@@ -200,7 +199,7 @@ std::unique_ptr<TBoardServer> TBoardServer::start(const TOptions& options, std::
         MHD_OPTION_SOCK_ADDR, &address,                                             //
         MHD_OPTION_CONNECTION_LIMIT, options.max_clients + refused_politely,        //
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, request_memory,                         //
-        MHD_OPTION_CONNECTION_TIMEOUT, request_seconds,                             //
+        MHD_OPTION_CONNECTION_TIMEOUT, options.request_seconds,                     //
         MHD_OPTION_NOTIFY_CONNECTION, &TCallbacks::connection, server.get(),        //
         MHD_OPTION_LISTEN_BACKLOG_SIZE, 128u,                                       //
         MHD_OPTION_END);

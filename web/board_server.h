@@ -48,6 +48,7 @@ public:
         bool whole_network = false;  // every address of this computer; else 127.0.0.1 only
         unsigned max_clients = 256;  // connections served at once; the next ones get 503
         bool listen = true;          // false: only connections handed over with add_connection()
+        unsigned request_seconds = 10;  // a request not complete by then is closed
     };
     // Listening as asked; nothing, and the system's reason in `error`, when it cannot.
     static std::unique_ptr<TBoardServer> start(const TOptions& options, std::string& error);

@@ -160,6 +160,40 @@ TEST_F(BoardServer, OversizedAndMalformedRequestsAreRefusedAndTheServerGoesOn) {
     EXPECT_EQ(status_line(ask(get("GET", "/"))), "HTTP/1.1 200 OK");
 }
 
+// A client that sends its request a byte now and then is closed when its time is up, and others are
+// served meanwhile as if it were not there.
+TEST(SlowClient, IsClosedWhenItsTimeIsUpAndNobodyWaitsForIt) {
+    std::string error;
+    TBoardServer::TOptions options;
+    options.request_seconds = 1;
+    const std::unique_ptr<TBoardServer> server = TBoardServer::start(options, error);
+    ASSERT_NE(server, nullptr) << error;
+    auto run_for = [&](int ms, const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until && !done()) {
+            server->run();
+            pollfd watch{server->watch_fd(), POLLIN, 0};
+            ::poll(&watch, 1, 5);
+        }
+        return done();
+    };
+    TClient slow(server->port());
+    slow.send("GET / HT");
+    std::string slow_answer;
+    for (int i = 0; i < 3; ++i) {
+        TClient quick(server->port());
+        quick.send("GET /state.json HTTP/1.1\r\nHost: desk\r\nConnection: close\r\n\r\n");
+        std::string answer;
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(run_for(500, [&] { return !quick.read_into(answer); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(200));
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK", 0), 0u);
+        slow.send("T");
+    }
+    EXPECT_TRUE(run_for(3000, [&] { return !slow.read_into(slow_answer); }));  // closed by the server
+    EXPECT_EQ(slow_answer.find(" 200 "), std::string::npos);
+}
+
 TEST_F(BoardServer, ThePushChannelSendsEachChangeAndOnlyTheLatestToASlowReader) {
     TClient client(server->port());
     client.send(get("GET", "/events"));
