@@ -54,7 +54,8 @@ int main(int argc, char* argv[]) {
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     int board_port = 0;
-    if (!arguments.isEmpty() && (arguments.front() == "--board-port" || arguments.front().startsWith("--board-port="))) {
+    if (!arguments.isEmpty() &&
+        (arguments.front() == "--board-port" || arguments.front().startsWith("--board-port="))) {
         QString value = arguments.takeFirst().section('=', 1);
         if (value.isEmpty() && !arguments.isEmpty()) {
             value = arguments.takeFirst();

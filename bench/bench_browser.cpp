@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString score = QStringLiteral("document.getElementById('score1').textContent");
-    within(15000, [&] { return form.web_board()->server().push_clients() == 101 && chromium.evaluate(score) == "0"; });
+    within(15000, [&] {
+        return form.web_board()->server().push_clients() == 101 && chromium.evaluate(score) == "0";
+    });
 
     auto* types = form.findChild<QListWidget*>(QStringLiteral("lbEvents"));
     auto* grid = form.findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
@@ -112,9 +114,11 @@ int main(int argc, char** argv) {
     std::sort(latencies.begin(), latencies.end());
     const double median = latencies[latencies.size() / 2];
     const double p95 = latencies[latencies.size() * 95 / 100];
-    std::printf("from the click to the new score in Chromium, 100 other browsers following: median %.1f ms, "
-                "95th percentile %.1f ms, slowest %.1f ms\n",
-                median, p95, latencies.back());
-    std::printf("RATIO click to score in a browser, 95th percentile / 100 ms: %.3f (goal <= 1)\n", p95 / 100.0);
+    std::printf(
+        "from the click to the new score in Chromium, 100 other browsers following: median %.1f ms, "
+        "95th percentile %.1f ms, slowest %.1f ms\n",
+        median, p95, latencies.back());
+    std::printf("RATIO click to score in a browser, 95th percentile / 100 ms: %.3f (goal <= 1)\n",
+                p95 / 100.0);
     return 0;
 }

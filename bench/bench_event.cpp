@@ -4,21 +4,21 @@
 // match.
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <filesystem>
 
 #include "EventLogModel.h"
 #include "Main.h"
 #include "ScoreboardUnit.h"
-#include "scoreboard.h"
 #include "ratio_reporter.h"
+#include "scoreboard.h"
 
 namespace {
 
@@ -275,8 +275,8 @@ int main(int argc, char** argv) {
          {"keyboard entry 10000 rows / 10 rows", "keyboard_entry/10000", "keyboard_entry/10", "<= 1.2"},
          {"an event shown with the scoreboard open / closed", "entry_with_scoreboard/1",
           "entry_with_scoreboard/0", "<= 1.2"},
-         {"the board's data per clock reading, 10000 rows / 10 rows", "board_reading/10000", "board_reading/10",
-          "<= 1.1"},
+         {"the board's data per clock reading, 10000 rows / 10 rows", "board_reading/10000",
+          "board_reading/10", "<= 1.1"},
          {"an event shown with 200 browsers following / the board not served", "entry_with_web/200",
           "entry_with_web/0", "<= 1.2"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);

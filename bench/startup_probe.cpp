@@ -36,9 +36,9 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 

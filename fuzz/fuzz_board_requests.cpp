@@ -14,12 +14,12 @@
 
 #include "board_server.h"
 
-#define FUZZ_CHECK(condition)                                               \
-    do {                                                                    \
-        if (!(condition)) {                                                 \
-            std::fprintf(stderr, "check failed: %s\n", #condition);         \
-            std::abort();                                                   \
-        }                                                                   \
+#define FUZZ_CHECK(condition)                                       \
+    do {                                                            \
+        if (!(condition)) {                                         \
+            std::fprintf(stderr, "check failed: %s\n", #condition); \
+            std::abort();                                           \
+        }                                                           \
     } while (false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

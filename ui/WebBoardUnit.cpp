@@ -187,7 +187,8 @@ void TWebBoardDialog::changed() {
     wanted.on = on_->isChecked();
     wanted.port = port_->value();
     wanted.whole_network = network_->isChecked();
-    if (wanted.on == setting_.on && wanted.port == setting_.port && wanted.whole_network == setting_.whole_network) {
+    if (wanted.on == setting_.on && wanted.port == setting_.port &&
+        wanted.whole_network == setting_.whole_network) {
         return;
     }
     const QString problem = apply_(wanted);

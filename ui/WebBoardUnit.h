@@ -63,7 +63,8 @@ public:
     // `apply` puts a setting into effect and returns why it could not be ("" when it is);
     // `running` is the board being served now (nothing while it is off).
     TWebBoardDialog(QWidget* parent, TWebBoardSetting setting,
-                    std::function<QString(const TWebBoardSetting&)> apply, std::function<TWebBoard*()> running);
+                    std::function<QString(const TWebBoardSetting&)> apply,
+                    std::function<TWebBoard*()> running);
 
 private:
     void changed();

@@ -141,7 +141,8 @@ int TBoardServer::answer(MHD_Connection* connection, std::string_view url, std::
     if (connections_ > options_.max_clients) {
         status = 503;
         static const char busy[] = "Табло сейчас смотрят слишком многие: попробуйте чуть позже.\n";
-        response = MHD_create_response_from_buffer(sizeof busy - 1, const_cast<char*>(busy), MHD_RESPMEM_PERSISTENT);
+        response =
+            MHD_create_response_from_buffer(sizeof busy - 1, const_cast<char*>(busy), MHD_RESPMEM_PERSISTENT);
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
         MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, "5");
     } else if (url == "/events" && method == "GET") {
@@ -194,15 +195,15 @@ std::unique_ptr<TBoardServer> TBoardServer::start(const TOptions& options, std::
         flags |= MHD_USE_NO_LISTEN_SOCKET;
     }
     errno = 0;
-    server->daemon_ = MHD_start_daemon(
-        flags, options.port, nullptr, nullptr, &TCallbacks::request, server.get(),  //
-        MHD_OPTION_SOCK_ADDR, &address,                                             //
-        MHD_OPTION_CONNECTION_LIMIT, options.max_clients + refused_politely,        //
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, request_memory,                         //
-        MHD_OPTION_CONNECTION_TIMEOUT, options.request_seconds,                     //
-        MHD_OPTION_NOTIFY_CONNECTION, &TCallbacks::connection, server.get(),        //
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, 128u,                                       //
-        MHD_OPTION_END);
+    server->daemon_ =
+        MHD_start_daemon(flags, options.port, nullptr, nullptr, &TCallbacks::request, server.get(),  //
+                         MHD_OPTION_SOCK_ADDR, &address,                                             //
+                         MHD_OPTION_CONNECTION_LIMIT, options.max_clients + refused_politely,        //
+                         MHD_OPTION_CONNECTION_MEMORY_LIMIT, request_memory,                         //
+                         MHD_OPTION_CONNECTION_TIMEOUT, options.request_seconds,                     //
+                         MHD_OPTION_NOTIFY_CONNECTION, &TCallbacks::connection, server.get(),        //
+                         MHD_OPTION_LISTEN_BACKLOG_SIZE, 128u,                                       //
+                         MHD_OPTION_END);
     if (server->daemon_ == nullptr) {
         error = errno != 0 ? std::strerror(errno) : "сервер не запустился";
         return nullptr;

@@ -15,11 +15,11 @@
 //   /board.css, /board.js   what the two pages need (nothing comes from the internet)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -44,10 +44,10 @@ inline constexpr const char* board_security_policy =
 class TBoardServer {
 public:
     struct TOptions {
-        uint16_t port = 0;           // 0: one the system picks (tests)
-        bool whole_network = false;  // every address of this computer; else 127.0.0.1 only
-        unsigned max_clients = 256;  // connections served at once; the next ones get 503
-        bool listen = true;          // false: only connections handed over with add_connection()
+        uint16_t port = 0;              // 0: one the system picks (tests)
+        bool whole_network = false;     // every address of this computer; else 127.0.0.1 only
+        unsigned max_clients = 256;     // connections served at once; the next ones get 503
+        bool listen = true;             // false: only connections handed over with add_connection()
         unsigned request_seconds = 10;  // a request not complete by then is closed
     };
     // Listening as asked; nothing, and the system's reason in `error`, when it cannot.

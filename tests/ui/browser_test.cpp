@@ -4,7 +4,6 @@
 // through its DevTools protocol; the desk's event loop serves the page meanwhile.
 #include <gtest/gtest.h>
 
-
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableView>
@@ -28,9 +27,10 @@ protected:
         config.write("teams/three.ini", team_file(3, "Третьи", "Тр"));
         config.write("teams/five.ini", team_file(5, "Пятые", "Пт"));
         write_match_config(config);
-        config.write("event_types.ini",
-                     "[event1]\nname=Гол\ncode=g\nparams=?\n[event2]\nname=Жёлтая карточка\ncode=y\nparams=*\n"
-                     "penalty=1:00\n");
+        config.write(
+            "event_types.ini",
+            "[event1]\nname=Гол\ncode=g\nparams=?\n[event2]\nname=Жёлтая карточка\ncode=y\nparams=*\n"
+            "penalty=1:00\n");
         form = std::make_unique<TMainForm>(config.path());
         form->set_tick_source([this] { return now; });
         show_and_activate(*form);
@@ -95,7 +95,8 @@ TEST_F(Browser, ThePageFollowsTheMatchAndComesBackAfterTheDeskWasAway) {
     click_player(*form, 504);
     EXPECT_TRUE(chromium.shows(QStringLiteral("document.querySelectorAll('#penalties li').length"),
                                QStringLiteral("1")));
-    EXPECT_TRUE(chromium.evaluate(text_of("penalties")).contains(QStringLiteral("P504"))) << chromium.evaluate(text_of("penalties")).toStdString();
+    EXPECT_TRUE(chromium.evaluate(text_of("penalties")).contains(QStringLiteral("P504")))
+        << chromium.evaluate(text_of("penalties")).toStdString();
 
     // The desk stops serving: the page says it is reconnecting; served again, it comes back.
     {

@@ -46,27 +46,32 @@ public:
         if (program.isEmpty()) {
             return false;
         }
-        process_.start(program, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                                 QStringLiteral("--disable-gpu"), QStringLiteral("--remote-debugging-port=0"),
-                                 QStringLiteral("--user-data-dir=") + profile_.path(), QStringLiteral("about:blank")});
+        process_.start(program,
+                       {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                        QStringLiteral("--disable-gpu"), QStringLiteral("--remote-debugging-port=0"),
+                        QStringLiteral("--user-data-dir=") + profile_.path(), QStringLiteral("about:blank")});
         QString said;
         const QRegularExpression listening(QStringLiteral("DevTools listening on ws://127.0.0.1:(\\d+)/"));
-        return within(30000, [&] {
-            said += QString::fromUtf8(process_.readAllStandardError());
-            const QRegularExpressionMatch found = listening.match(said);
-            devtools_port_ = found.hasMatch() ? found.captured(1).toInt() : 0;
-            return devtools_port_ != 0 || process_.state() == QProcess::NotRunning;
-        }) && devtools_port_ != 0;
+        return within(30000,
+                      [&] {
+                          said += QString::fromUtf8(process_.readAllStandardError());
+                          const QRegularExpressionMatch found = listening.match(said);
+                          devtools_port_ = found.hasMatch() ? found.captured(1).toInt() : 0;
+                          return devtools_port_ != 0 || process_.state() == QProcess::NotRunning;
+                      }) &&
+               devtools_port_ != 0;
     }
     // A new page showing `url`, this object speaking to it.
     bool open(const QString& url) {
         QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/json/new?%2").arg(devtools_port_).arg(url)));
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/json/new?%2").arg(devtools_port_).arg(url)));
         QNetworkReply* reply = network.sendCustomRequest(request, "PUT");
         if (!within(10000, [&] { return reply->isFinished(); })) {
             return false;
         }
-        const QString page = QJsonDocument::fromJson(reply->readAll()).object().value("webSocketDebuggerUrl").toString();
+        const QString page =
+            QJsonDocument::fromJson(reply->readAll()).object().value("webSocketDebuggerUrl").toString();
         reply->deleteLater();
         if (page.isEmpty()) {
             return false;
@@ -85,11 +90,13 @@ public:
         const int id = ++last_id_;
         QJsonObject params{{"expression", expression}, {"returnByValue", true}};
         socket_.sendTextMessage(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{"id", id}, {"method", "Runtime.evaluate"}, {"params", params}}).toJson()));
+            QJsonDocument(QJsonObject{{"id", id}, {"method", "Runtime.evaluate"}, {"params", params}})
+                .toJson()));
         if (!within(5000, [&] { return replies_.contains(id); })) {
             return {};
         }
-        const QJsonValue value = replies_.take(id).value("result").toObject().value("result").toObject().value("value");
+        const QJsonValue value =
+            replies_.take(id).value("result").toObject().value("result").toObject().value("value");
         return value.isString() ? value.toString() : value.toVariant().toString();
     }
     // Whether `expression` comes to read `expected` within `ms`.
@@ -105,4 +112,3 @@ private:
     int last_id_ = 0;
     QMap<int, QJsonObject> replies_;
 };
-

@@ -3,7 +3,6 @@
 // command line's --board-port serves it too. The window's event loop serves the requests.
 #include <gtest/gtest.h>
 
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -75,9 +74,12 @@ TEST_F(WebBoard, TurnedOnInTheSettingsItShowsWhereToLookAndFollowsTheMatch) {
     click_type(0);
     click_player(301);
     const QString state = QString::fromUtf8(fetch(port, "/state.json"));
-    EXPECT_TRUE(state.contains(QStringLiteral("\"name\":\"Третьи\",\"short\":\"Тр\",\"score\":10"))) << state.toStdString();
+    EXPECT_TRUE(state.contains(QStringLiteral("\"name\":\"Третьи\",\"short\":\"Тр\",\"score\":10")))
+        << state.toStdString();
 
-    in_dialog([](QWidget* dialog) { QTest::mouseClick(dialog->findChild<QCheckBox*>("WebBoardOn"), Qt::LeftButton); });
+    in_dialog([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QCheckBox*>("WebBoardOn"), Qt::LeftButton);
+    });
     EXPECT_EQ(form->web_board(), nullptr);
     EXPECT_FALSE(TWebBoardSetting::remembered().on);
     EXPECT_TRUE(fetch(port, "/").isEmpty());  // nobody answers on the port any more

@@ -37,7 +37,9 @@ public:
     TClient& operator=(const TClient&) = delete;
 
     bool connected() const { return connected_; }
-    void send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+    void send(const std::string& bytes) {
+        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
     // What has arrived so far; false once the server has closed the connection.
     bool read_into(std::string& received) {
         char buffer[4096];
@@ -91,7 +93,9 @@ protected:
     static std::string get(const std::string& method, const std::string& path) {
         return method + " " + path + " HTTP/1.1\r\nHost: desk\r\nConnection: close\r\n\r\n";
     }
-    static std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+    static std::string status_line(const std::string& answer) {
+        return answer.substr(0, answer.find("\r\n"));
+    }
     static std::string body(const std::string& answer) {
         const std::size_t end = answer.find("\r\n\r\n");
         return end == std::string::npos ? std::string() : answer.substr(end + 4);
@@ -127,7 +131,8 @@ TEST_F(BoardServer, OnlyTheFixedRoutesAndOnlyGetAndHead) {
         SCOPED_TRACE(c.method + " " + c.path);
         const std::string answer = ask(get(c.method, c.path));
         EXPECT_EQ(status_line(answer), c.status);
-        EXPECT_NE(answer.find(std::string("Content-Security-Policy: ") + board_security_policy), std::string::npos);
+        EXPECT_NE(answer.find(std::string("Content-Security-Policy: ") + board_security_policy),
+                  std::string::npos);
         EXPECT_NE(answer.find("X-Content-Type-Options: nosniff"), std::string::npos);
         EXPECT_EQ(answer.find("Set-Cookie"), std::string::npos);
         if (!c.type.empty()) {
