@@ -7,7 +7,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 
 # What building and running need; the tests (test.sh sets for_tests) need more: the test and
-# benchmark libraries, clang for the fuzz targets, a virtual display and lintian.
+# benchmark libraries, clang for the fuzz targets, a virtual display, lintian, and Chromium with Qt's
+# WebSocket client for the test of the board in a browser.
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n
