@@ -7,8 +7,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 
 # What building and running need; the tests (test.sh sets for_tests) need more: the test and
-# benchmark libraries, clang for the fuzz targets, a virtual display, lintian, and Chromium with Qt's
-# WebSocket client for the test of the board in a browser.
+# benchmark libraries, clang for the fuzz targets, a virtual display, lintian, mmdebstrap (a clean
+# Debian 12 to install the package in), and Chromium with Qt's WebSocket client for the test of the
+# board in a browser.
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n
@@ -16,7 +17,7 @@ packages=(
     fonts-dejavu-core fonts-liberation2
 )
 if [ "${for_tests:-}" = "yes" ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth lintian
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth lintian mmdebstrap
                chromium qt6-websockets-dev)
 fi
 

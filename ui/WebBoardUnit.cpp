@@ -64,6 +64,8 @@ TWebBoard::TWebBoard(TMatchSession& session, std::unique_ptr<TBoardServer> serve
 
 TWebBoard::~TWebBoard() {
     session_.remove_listener(this);
+    // The descriptor watched goes with the server: nobody may watch it any more by then.
+    delete notifier_;
 }
 
 std::unique_ptr<TWebBoard> TWebBoard::start(TMatchSession& session, const TWebBoardSetting& setting,
