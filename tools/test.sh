@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Builds Fieldtally (installing what is missing) and runs every test through CTest: the whole
 # suite (window tests on the offscreen platform), the same suite built with AddressSanitizer
-# and UndefinedBehaviorSanitizer, and a short bounded run of each fuzz target.
+# and UndefinedBehaviorSanitizer, a short bounded run of each fuzz target, and the package
+# installed on a clean Debian 12.
 set -euo pipefail
 for_tests=yes
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 export QT_QPA_PLATFORM=offscreen
 
 echo "== tests"
-ctest --test-dir "$build" --output-on-failure --parallel 2
+ctest --test-dir "$build" --output-on-failure --parallel 2 --exclude-regex clean_install_test
+
+# The package installed on a clean Debian 12 mostly waits for Debian's archive: it runs beside the
+# builds that follow, and is reported at the end.
+clean_log=$(mktemp)
+ctest --test-dir "$build" --output-on-failure --tests-regex clean_install_test >"$clean_log" 2>&1 &
+clean_install=$!
+trap 'kill "$clean_install" 2>/dev/null || true; rm -f "$clean_log"' EXIT  # a stage failed: not left behind
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DFIELDTALLY_SANITIZE=ON
@@ -18,3 +26,10 @@ echo "== fuzzing, a short bounded run of each target"
 configure_and_build "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DFIELDTALLY_FUZZ=ON
 ctest --test-dir "$root/build-fuzz" --output-on-failure
+
+echo "== the package on a clean Debian 12"
+clean_status=0
+wait "$clean_install" || clean_status=$?
+cat "$clean_log"
+rm -f "$clean_log"
+exit "$clean_status"
