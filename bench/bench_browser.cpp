@@ -21,41 +21,7 @@
 #include "Main.h"
 #include "chromium_driver.h"
 #include "command.h"
-
-namespace {
-
-// A process of its own with `count` browsers following the board's push channel, reading whatever
-// comes until it is killed.
-pid_t follow_board(uint16_t port, int count) {
-    const pid_t child = ::fork();
-    if (child != 0) {
-        return child;
-    }
-    std::vector<pollfd> streams;
-    for (int i = 0; i < count; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            const char request[] = "GET /events HTTP/1.1\r\nHost: desk\r\n\r\n";
-            [[maybe_unused]] const ssize_t sent = ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
-            streams.push_back(pollfd{fd, POLLIN, 0});
-        }
-    }
-    char buffer[65536];
-    for (;;) {
-        ::poll(streams.data(), streams.size(), -1);
-        for (const pollfd& stream : streams) {
-            if (stream.revents != 0 && ::recv(stream.fd, buffer, sizeof buffer, 0) <= 0) {
-                ::_exit(0);
-            }
-        }
-    }
-}
-
-}  // namespace
+#include "follow_board.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
