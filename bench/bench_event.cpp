@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "EventLogModel.h"
 #include "Main.h"
@@ -131,6 +132,34 @@ void keyboard_entry(benchmark::State& state) {
     }
 }
 
+// A goal clicked as the secretary enters it (the event type, the player) and shown, again and again;
+// the row goes again between rounds, untimed, and `between` does what else must happen then.
+void time_clicked_entries(benchmark::State& state, TMainForm& form, const std::function<void()>& between) {
+    form.activateWindow();  // the secretary works at the desk
+    if (!QTest::qWaitForWindowActive(&form)) {
+        state.SkipWithError("the window is not active");
+        return;
+    }
+    QApplication::processEvents();
+    auto* types = form.findChild<QListWidget*>(QStringLiteral("lbEvents"));
+    types->setEnabled(true);
+    auto* grid = form.findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+    const QPoint goal = types->visualItemRect(types->item(0)).center();
+    const QPoint scorer = grid->visualItemRect(grid->item(0, 0)).center();
+    const int rows = form.log_model().row_count();
+    for (auto _ : state) {
+        QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, goal);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, scorer);
+        QApplication::processEvents();  // shown (and sent to every browser following)
+        state.PauseTiming();
+        between();
+        form.log_model().remove_log_row(rows - 1);
+        QApplication::processEvents();
+        between();
+        state.ResumeTiming();
+    }
+}
+
 // An event entered and shown (the windows repainted), with the audience's scoreboard open (1) or
 // not (0).
 void entry_with_scoreboard(benchmark::State& state) {
@@ -141,27 +170,7 @@ void entry_with_scoreboard(benchmark::State& state) {
         board = std::make_unique<TScoreboardForm>(form->session());
         board->show();
     }
-    form->activateWindow();  // the secretary works at the desk either way
-    if (!QTest::qWaitForWindowActive(form.get())) {
-        state.SkipWithError("the window is not active");
-        return;
-    }
-    QApplication::processEvents();
-    auto* types = form->findChild<QListWidget*>(QStringLiteral("lbEvents"));
-    types->setEnabled(true);
-    auto* grid = form->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
-    const QPoint goal = types->visualItemRect(types->item(0)).center();
-    const QPoint scorer = grid->visualItemRect(grid->item(0, 0)).center();
-    const int rows = form->log_model().row_count();
-    for (auto _ : state) {
-        QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, goal);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, scorer);
-        QApplication::processEvents();
-        state.PauseTiming();
-        form->log_model().remove_log_row(rows - 1);
-        QApplication::processEvents();
-        state.ResumeTiming();
-    }
+    time_clicked_entries(state, *form, [] {});
 }
 
 // What the audience's board, the live files and the board for browsers make at every reading of the
@@ -227,28 +236,7 @@ void entry_with_web(benchmark::State& state) {
             }
         }
     };
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) {
-        state.SkipWithError("the window is not active");
-        return;
-    }
-    auto* types = form->findChild<QListWidget*>(QStringLiteral("lbEvents"));
-    types->setEnabled(true);
-    auto* grid = form->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
-    const QPoint goal = types->visualItemRect(types->item(0)).center();
-    const QPoint scorer = grid->visualItemRect(grid->item(0, 0)).center();
-    const int rows = form->log_model().row_count();
-    for (auto _ : state) {
-        QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, goal);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, scorer);
-        QApplication::processEvents();  // shown, and sent to every browser
-        state.PauseTiming();
-        drain();
-        form->log_model().remove_log_row(rows - 1);
-        QApplication::processEvents();
-        drain();
-        state.ResumeTiming();
-    }
+    time_clicked_entries(state, *form, drain);  // what the browsers read is theirs, not timed
     for (const int fd : sockets) {
         ::close(fd);
     }
