@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
@@ -229,9 +230,16 @@ void entry_with_web(benchmark::State& state) {
             return;
         }
     }
-    auto drain = [&sockets] {
+    // After an entry (every other call: the row's going again is not told to the board) each
+    // browser reads the entry's message, so the board's thread has finished sending before the next
+    // round is timed.
+    bool after_entry = false;
+    auto drain = [&sockets, &after_entry] {
+        after_entry = !after_entry;
         char buffer[65536];
         for (const int fd : sockets) {
+            pollfd readable{fd, POLLIN, 0};
+            ::poll(&readable, 1, after_entry ? 1000 : 0);
             while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
             }
         }

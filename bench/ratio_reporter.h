@@ -1,4 +1,5 @@
-// Console output as usual, then the ratios the figures are judged by.
+// Console output as usual, then the ratios the figures are judged by (of the medians, when the
+// benchmarks are repeated).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -20,7 +21,13 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) {
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            } else if (run.aggregate_name == "median") {
+                // Run more than once, a benchmark is judged by its median: one slow round of a
+                // shared machine says nothing of the program.
+                times_[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }

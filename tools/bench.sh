@@ -59,7 +59,8 @@ echo "RATIO peak memory with the sample league / the design in plain Qt: $(ratio
 echo "RATIO peak memory with the sample league / empty window: $(ratio "$peak_sample" "$peak_empty") (goal <= 1.3)"
 echo "RATIO peak memory with 255 teams of 100 players / empty window: $(ratio "$peak_large" "$peak_empty") (for information)"
 
-"$bin/bench_event" --benchmark_min_time=0.5 2>/dev/null | grep -v propagateSizeHints
+"$bin/bench_event" --benchmark_min_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_browser" 2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_save" --benchmark_min_time=0.5
 "$bin/bench_journal" 2>/dev/null | grep -v propagateSizeHints

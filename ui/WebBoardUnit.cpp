@@ -12,9 +12,7 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QSettings>
-#include <QSocketNotifier>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "scoreboard.h"
@@ -23,7 +21,6 @@ namespace {
 const char* const on_key = "board_on";
 const char* const port_key = "board_port";
 const char* const network_key = "board_network";
-constexpr int keep_alive_ms = 10000;
 }  // namespace
 
 TWebBoardSetting TWebBoardSetting::remembered() {
@@ -45,27 +42,14 @@ void TWebBoardSetting::remember() const {
     settings.setValue(QString::fromLatin1(network_key), whole_network);
 }
 
-TWebBoard::TWebBoard(TMatchSession& session, std::unique_ptr<TBoardServer> server, bool whole_network)
+TWebBoard::TWebBoard(TMatchSession& session, std::unique_ptr<TBoardService> server, bool whole_network)
     : session_(session), server_(std::move(server)), whole_network_(whole_network) {
-    notifier_ = new QSocketNotifier(server_->watch_fd(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { serve(); });
-    deadline_ = new QTimer(this);
-    deadline_->setSingleShot(true);
-    connect(deadline_, &QTimer::timeout, this, [this] { serve(); });
-    keep_alive_ = new QTimer(this);
-    connect(keep_alive_, &QTimer::timeout, this, [this] {
-        server_->keep_alive();
-        serve();
-    });
-    keep_alive_->start(keep_alive_ms);
     session_.add_listener(this);
     update();
 }
 
 TWebBoard::~TWebBoard() {
     session_.remove_listener(this);
-    // The descriptor watched goes with the server: nobody may watch it any more by then.
-    delete notifier_;
 }
 
 std::unique_ptr<TWebBoard> TWebBoard::start(TMatchSession& session, const TWebBoardSetting& setting,
@@ -74,7 +58,7 @@ std::unique_ptr<TWebBoard> TWebBoard::start(TMatchSession& session, const TWebBo
     options.port = static_cast<uint16_t>(setting.port);
     options.whole_network = setting.whole_network;
     std::string reason;
-    std::unique_ptr<TBoardServer> server = TBoardServer::start(options, reason);
+    std::unique_ptr<TBoardService> server = TBoardService::start(options, reason);
     if (!server) {
         error = QString::fromStdString(reason);
         return nullptr;
@@ -83,17 +67,10 @@ std::unique_ptr<TWebBoard> TWebBoard::start(TMatchSession& session, const TWebBo
 }
 
 void TWebBoard::update() {
-    server_->publish(scoreboard_json(scoreboard_of(session_)));
-    serve();
-}
-
-void TWebBoard::serve() {
-    server_->run();
-    // The library says when it must run again at the latest (a request's time running out).
-    if (const std::optional<uint64_t> timeout = server_->timeout_ms()) {
-        deadline_->start(static_cast<int>(std::min<uint64_t>(*timeout, 60000)));
-    } else {
-        deadline_->stop();
+    std::string state = scoreboard_json(scoreboard_of(session_));
+    if (state != published_) {  // most operations leave the board as it was: nothing to wake
+        published_ = state;
+        server_->publish(std::move(state));
     }
 }
 

@@ -1,5 +1,5 @@
 // The live board for browsers beside the desk: the server of web/ fed with the board's data by the
-// session and run by the window's event loop (one descriptor watched, never a thread), and the
+// session and served from one thread of its own (the desk only hands it the data), and the
 // dialog «Табло в сети…» that turns it on, with the addresses to type and a QR code for phones.
 #pragma once
 
@@ -8,15 +8,13 @@
 #include <functional>
 #include <memory>
 
-#include "board_server.h"
+#include "board_service.h"
 #include "match_session.h"
 
 class QCheckBox;
 class QLabel;
 class QRadioButton;
-class QSocketNotifier;
 class QSpinBox;
-class QTimer;
 
 // What the secretary chose, remembered between runs.
 struct TWebBoardSetting {
@@ -30,13 +28,13 @@ struct TWebBoardSetting {
 class TWebBoard : public QObject, public TSessionListener {
 public:
     // Serves the board of `session` on `server` until it goes.
-    TWebBoard(TMatchSession& session, std::unique_ptr<TBoardServer> server, bool whole_network);
+    TWebBoard(TMatchSession& session, std::unique_ptr<TBoardService> server, bool whole_network);
     ~TWebBoard() override;
     // Starts a server as `setting` says; nothing and the reason when it cannot.
     static std::unique_ptr<TWebBoard> start(TMatchSession& session, const TWebBoardSetting& setting,
                                             QString& error);
 
-    TBoardServer& server() { return *server_; }
+    TBoardService& server() { return *server_; }
     bool whole_network() const { return whole_network_; }
     // The pages' addresses a browser types: this computer's, or each of its addresses on the network.
     QStringList addresses() const;
@@ -46,15 +44,13 @@ public:
     void clock_shown(const std::string&) override { update(); }
 
 private:
+    // Hands the board's data to the server's thread, which sends it.
     void update();
-    void serve();
 
     TMatchSession& session_;
-    std::unique_ptr<TBoardServer> server_;
+    std::unique_ptr<TBoardService> server_;
     bool whole_network_;
-    QSocketNotifier* notifier_ = nullptr;
-    QTimer* deadline_ = nullptr;    // the library's own timeouts
-    QTimer* keep_alive_ = nullptr;  // a comment line to the push clients now and then
+    std::string published_;  // the board's data as last handed over
 };
 
 // «Табло в сети…»: the setting, applied as it changes, and where the board can be seen.

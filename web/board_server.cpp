@@ -72,6 +72,9 @@ struct TBoardServer::TPushClient {
     uint64_t version = 0;  // of the last state taken
     bool suspended = false;
     bool ping = false;
+    // Whether to look, before sleeping, if the other end has gone: after the keep-alive line only,
+    // not at every change (a look is one more trip into the system for each client).
+    bool check = false;
 };
 
 struct TBoardServer::TCallbacks {
@@ -101,9 +104,11 @@ struct TBoardServer::TCallbacks {
                 client.version = server.version_;
             } else if (client.ping) {
                 client.message = std::make_shared<const std::string>(stream_ping);
-            } else if (peer_gone(client.connection)) {
+                client.check = true;
+            } else if (client.check && peer_gone(client.connection)) {
                 return MHD_CONTENT_READER_END_WITH_ERROR;  // a sleeping stream would never notice
             } else {
+                client.check = false;
                 // Nothing to send: the connection sleeps until publish() or keep_alive() wakes it.
                 client.suspended = true;
                 MHD_suspend_connection(client.connection);

@@ -4,9 +4,9 @@
 //
 // Read-only by construction: only GET and HEAD of a few fixed routes, nothing read from disk,
 // request lines and headers limited in size, a bounded number of clients, and a client that stops
-// reading holds no more than one message. The HTTP itself is libmicrohttpd's; the server runs in
-// the program's own event loop (the caller watches one descriptor and calls run()), never in a
-// thread of its own.
+// reading holds no more than one message. The HTTP itself is libmicrohttpd's; the server is driven
+// by one caller that watches one descriptor and calls run(), never a thread per client: the
+// program's TBoardService thread, or the tests and the fuzz target directly.
 //
 //   /            the board for the audience (dark, from a phone to 4K)
 //   /overlay     the score bug on a transparent background (a browser source at 1920×1080)

@@ -1,7 +1,8 @@
 // The live board's server, spoken to over real sockets as browsers and hostile clients would: the
 // fixed routes and nothing else, GET and HEAD only, the security headers on every answer, requests
 // too large or malformed refused, the push channel following each change, and 256 clients served
-// while the next one is told to come back later.
+// while the next one is told to come back later; served from a thread of its own, the desk only
+// handing it the board's data.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -14,9 +15,11 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board_server.h"
+#include "board_service.h"
 
 namespace {
 
@@ -256,6 +259,77 @@ TEST_F(BoardServer, TwoHundredFiftySixClientsAreServedAndTheNextIsToldToComeBack
     server->keep_alive();
     EXPECT_TRUE(serve_until([&] { return server->push_clients() == 255; }));
     EXPECT_EQ(status_line(ask(get("GET", "/state.json"))), "HTTP/1.1 200 OK");
+}
+
+// Waits, up to two seconds, for `done` while a server's own thread does the serving.
+bool wait_until(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST(BoardService, ServesFromItsOwnThreadTheLatestOfWhatOtherThreadsPublish) {
+    std::string error;
+    std::unique_ptr<TBoardService> service = TBoardService::start({}, error);
+    ASSERT_NE(service, nullptr) << error;
+    service->publish("{\"clock\":\"start\"}\n");
+    std::vector<std::unique_ptr<TClient>> clients;
+    std::vector<std::string> streams(20);
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(std::make_unique<TClient>(service->port()));
+        clients.back()->send("GET /events HTTP/1.1\r\nHost: desk\r\n\r\n");
+    }
+    // Nobody here calls run(): the service's thread answers.
+    ASSERT_TRUE(wait_until([&] { return service->push_clients() == 20; }));
+    TClient page(service->port());
+    page.send("GET /state.json HTTP/1.1\r\nHost: desk\r\nConnection: close\r\n\r\n");
+    std::string answer;
+    ASSERT_TRUE(wait_until([&] { return !page.read_into(answer); }));
+    EXPECT_NE(answer.find("\r\n\r\n{\"clock\":\"start\"}"), std::string::npos);
+
+    // Two threads publishing at once, as fast as they can: every client ends with the last one
+    // published, and no message is ever torn.
+    std::thread first([&] {
+        for (int i = 0; i < 2000; ++i) {
+            service->publish("{\"clock\":\"a" + std::to_string(i) + "\"}\n");
+        }
+    });
+    std::thread second([&] {
+        for (int i = 0; i < 2000; ++i) {
+            service->publish("{\"clock\":\"b" + std::to_string(i) + "\"}\n");
+        }
+    });
+    first.join();
+    second.join();
+    service->publish("{\"clock\":\"end\"}\n");
+    ASSERT_TRUE(wait_until([&] {
+        bool all = true;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            clients[i]->read_into(streams[i]);
+            all = all && streams[i].find("data: {\"clock\":\"end\"}\n\n") != std::string::npos;
+        }
+        return all;
+    }));
+    for (const std::string& stream : streams) {
+        std::size_t at = 0;
+        while ((at = stream.find("data: ", at)) != std::string::npos) {
+            const std::size_t end = stream.find("\n\n", at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string message = stream.substr(at, end - at);
+            EXPECT_TRUE(message.starts_with("data: {\"clock\":\"") && message.ends_with("\"}")) << message;
+            at = end;
+        }
+    }
+    // Going with clients still following: their streams end, nothing waits.
+    service.reset();
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        EXPECT_TRUE(wait_until([&] { return !clients[i]->read_into(streams[i]); }));
+    }
 }
 
 }  // namespace
