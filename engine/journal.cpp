@@ -68,6 +68,7 @@ std::optional<uint32_t> hex8_value(std::string_view digits) {
 // The fields of a line's body (the part before its checksum); nothing for a bad escape.
 std::optional<TJournalRecord> split_fields(std::string_view body) {
     TJournalRecord fields;
+    fields.reserve(static_cast<std::size_t>(std::count(body.begin(), body.end(), '\t')) + 1);
     if (body.find_first_of("\\\r", 0) == std::string_view::npos &&
         body.find('\0') == std::string_view::npos) {
         // Nothing escaped (the usual line): the fields are the pieces between the tabs.

@@ -4,6 +4,7 @@
 // its lines gets a right checksum first, so that the replay of records is reached too. The second
 // byte may take a player out of the league first, as an edited team file would between a crash and
 // the restart.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,12 +13,13 @@
 
 #include "journal.h"
 #include "match_session.h"
+#include "not_covered.h"
 #include "sample_match.h"
 #include "session_driver.h"
 
 namespace {
 
-std::string with_checksums(std::string_view bytes) {
+NOT_COVERED std::string with_checksums(std::string_view bytes) {
     std::string fixed;
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
@@ -25,14 +27,22 @@ std::string with_checksums(std::string_view bytes) {
         if (const std::size_t mark = line.rfind("\t~"); mark != std::string_view::npos) {
             line = line.substr(0, mark);
         }
-        TJournalRecord fields(1);
-        for (const char c : line) {
-            if (c == '\t') {
+        static TJournalRecord fields;  // its strings keep their room from line to line
+        std::size_t field = 0;
+        fields.resize(std::max<std::size_t>(fields.size(), 1));
+        fields[0].clear();
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields[field].assign(line.substr(from, tab == std::string_view::npos ? tab : tab - from));
+            if (tab == std::string_view::npos) {
+                break;
+            }
+            from = tab + 1;
+            if (++field == fields.size()) {
                 fields.emplace_back();
-            } else {
-                fields.back() += c;
             }
         }
+        fields.resize(field + 1);
         fixed += journal_line(fields);
         if (end == std::string_view::npos) {
             break;
@@ -44,7 +54,7 @@ std::string with_checksums(std::string_view bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The restore writes its journal and keeps copies of damaged ones here.
     static const std::filesystem::path folder = fuzz_folder("fuzz-journal");
     static const std::filesystem::path path = folder / "match.ftj";

@@ -14,11 +14,12 @@
 
 #include "match_session.h"
 #include "record_check.h"
+#include "not_covered.h"
 #include "sample_match.h"
 #include "session_driver.h"
 #include "session_state.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMatchSession& session = sample_session();
     static TRecordCheck record(session.match());
     record.reset(session.match());

@@ -17,6 +17,7 @@
 #include "protocol.h"
 #include "protocol_reader.h"
 #include "protocol_rebuild.h"
+#include "not_covered.h"
 #include "sample_match.h"
 #include "session_driver.h"
 
@@ -62,7 +63,7 @@ void read_as_file(uint8_t mode, std::string_view rest) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TMatchSession session([] { return 0u; });
     static const bool loaded = session.load_configuration(configuration()).missing.empty();
     FUZZ_CHECK(loaded);

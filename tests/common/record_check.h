@@ -18,10 +18,11 @@
 #include "event_log.h"
 #include "match_engine.h"
 #include "model.h"
+#include "not_covered.h"
 #include "text.h"
 
 // A copy of a match's teams and players and configuration (nothing of the log or the clock).
-inline TMatch clone_match(const TMatch& match) {
+NOT_COVERED inline TMatch clone_match(const TMatch& match) {
     TMatch copy;
     for (const auto& team : match.teams_table) {
         if (!team) {
@@ -45,7 +46,7 @@ inline TMatch clone_match(const TMatch& match) {
 }
 
 // The team ids a match's teams table holds.
-inline std::vector<std::size_t> team_ids(const TMatch& match) {
+NOT_COVERED inline std::vector<std::size_t> team_ids(const TMatch& match) {
     std::vector<std::size_t> ids;
     for (std::size_t id = 0; id < match.teams_table.size(); ++id) {
         if (match.teams_table[id]) {
@@ -57,7 +58,7 @@ inline std::vector<std::size_t> team_ids(const TMatch& match) {
 
 // The teams `ids` of `copy` (a clone_match of `source`) made equal to `source` again, in place:
 // no allocation for a check that runs after every step.
-inline void restore_clone(TMatch& copy, const TMatch& source, const std::vector<std::size_t>& ids) {
+NOT_COVERED inline void restore_clone(TMatch& copy, const TMatch& source, const std::vector<std::size_t>& ids) {
     for (const std::size_t t : ids) {
         const auto& team = source.teams_table[t];
         if (!team) {
@@ -97,7 +98,7 @@ public:
 
     // Checks a new match from now on; `start` has the teams and players of the one given first
     // (the fuzz targets set the same league up again for each input rather than copy it).
-    void reset(const TMatch& start) {
+    NOT_COVERED void reset(const TMatch& start) {
         restore_clone(start_, start, team_ids(start));
         playing_.clear();
         header_.clear();
@@ -106,8 +107,10 @@ public:
     }
 
     // Empty when the record is true; otherwise what differs, one finding per line.
-    std::string check(const TMatch& live, const TLogRows& log, const TLogEditState& edit) {
-        std::ostringstream found;
+    NOT_COVERED std::string check(const TMatch& live, const TLogRows& log, const TLogEditState& edit) {
+        std::ostringstream& found = found_;  // one stream for every check: it runs after each step
+        found.str({});
+        found.clear();
         check_rows(live, log, edit, found);
         // Only the teams that have played since the start can count anything: the others are
         // neither replayed nor compared.
@@ -152,13 +155,13 @@ public:
 private:
     // Whether a counted command's first word is the substitution's code (as split_command would
     // cut it, without building the words for every row at every step).
-    static bool is_substitution(std::string_view command) {
+    NOT_COVERED static bool is_substitution(std::string_view command) {
         const std::size_t first = command.find_first_not_of(' ');
         return first != std::string_view::npos && command[first] == 'c' &&
                (first + 1 == command.size() || command[first + 1] == ' ');
     }
 
-    void check_rows(const TMatch& live, const TLogRows& log, const TLogEditState& edit,
+    NOT_COVERED void check_rows(const TMatch& live, const TLogRows& log, const TLogEditState& edit,
                     std::ostringstream& found) {
         const int rows = log.row_count();
         if (rows < 2) {
@@ -196,7 +199,7 @@ private:
         }
     }
 
-    void compare(const TMatch& live, const TMatch& replayed, std::ostringstream& found) const {
+    NOT_COVERED void compare(const TMatch& live, const TMatch& replayed, std::ostringstream& found) const {
         for (const std::size_t id : playing_) {
             if (id >= live.teams_table.size() || id >= replayed.teams_table.size()) {
                 continue;
@@ -239,4 +242,5 @@ private:
     std::vector<std::string> header_;
     std::vector<std::string> substitutions_;
     bool substitutions_in_order_ = true;
+    std::ostringstream found_;
 };

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "match_session.h"
+#include "not_covered.h"
 
 // `with_field`: who is on the field and the ratings too (taking a substitution back sets the flags
 // instead of restoring them, so a match undone and redone may differ there and only there).
-inline std::string session_state(const TMatchSession& session, bool with_field = true) {
+NOT_COVERED inline std::string session_state(const TMatchSession& session, bool with_field = true) {
     const TMatch& match = session.match();
     std::string text =
         "teams " + std::to_string(match.match_teams[1]) + " " + std::to_string(match.match_teams[2]) + "\n";
