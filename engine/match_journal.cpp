@@ -370,6 +370,67 @@ bool has_kind(const TJournalContents& contents, std::size_t usable, TKind kind) 
                        [kind](const TJournalRecord& record) { return record[0] == name_of(kind); });
 }
 
+// What the list of kept journals says of one: nothing when it holds nothing of a match.
+std::optional<TMatchJournal::TKept> describe_kept(const std::filesystem::path& path,
+                                                  const TJournalContents& contents, const TMatch& league) {
+    using TKept = TMatchJournal::TKept;
+    const std::size_t usable = usable_records(contents);
+    if (usable == 0 || contents.records.front()[0] != name_of(TKind::begin) ||
+        contents.records.front().size() < 7) {
+        return std::nullopt;  // nothing of a match in it
+    }
+    const TJournalRecord& begin = contents.records.front();
+    const TJournalRecord& last = contents.records[usable - 1];
+    TKept found;
+    found.path = path;
+    found.team1 = begin[5];
+    found.team2 = begin[6];
+    found.last_change = last.size() > 1 ? last[1].substr(0, 19) : std::string();
+    found.ready = has_kind(contents, usable, TKind::ready);
+    found.ended =
+        std::any_of(contents.records.begin(), contents.records.begin() + static_cast<std::ptrdiff_t>(usable),
+                    [](const TJournalRecord& record) { return record[0] == name_of(TKind::end); });
+    for (std::size_t i = 0; i < usable; ++i) {
+        const TKind kind = kind_named(contents.records[i][0]);
+        if (kind == TKind::saved) {
+            found.saved = true;
+        } else if (kind == TKind::insert || kind == TKind::remove || kind == TKind::cell ||
+                   kind == TKind::apply || kind == TKind::undo || kind == TKind::row) {
+            found.saved = false;  // changed since
+        }
+    }
+    found.damaged = usable < contents.records.size() ||
+                    (contents.problem && contents.problem->find("оборвана") == std::string::npos);
+    const std::string name = path.filename().string();
+    found.mark = name.find(declined_mark) != std::string::npos    ? TKept::TMark::set_aside
+                 : name.find(copy_mark) != std::string::npos      ? TKept::TMark::copy
+                 : name.find(continued_mark) != std::string::npos ? TKept::TMark::continued
+                                                                  : TKept::TMark::none;
+    for (int side = 1; side <= 2; ++side) {
+        if (const auto id = decimal(begin[static_cast<std::size_t>(2 + side)])) {
+            if (const TTeam* team = find_team(league, static_cast<int32_t>(*id))) {
+                (side == 1 ? found.team1 : found.team2) = team->name;
+            }
+        }
+    }
+    for (std::size_t i = usable; i-- > 0;) {
+        const TJournalRecord& record = contents.records[i];
+        if (record[0] == name_of(TKind::commit) && record.size() >= 6) {
+            const auto first = decimal(record[3]);
+            const auto second = decimal(record[4]);
+            const auto events = decimal(record[5]);
+            if (first && second && events && *first >= INT32_MIN && *first <= INT32_MAX &&
+                *second >= INT32_MIN && *second <= INT32_MAX && *events >= 0 && *events <= INT32_MAX) {
+                found.score =
+                    std::array<int32_t, 2>{static_cast<int32_t>(*first), static_cast<int32_t>(*second)};
+                found.events = static_cast<int>(*events);
+            }
+            break;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 std::vector<TMatchJournal::TKept> TMatchJournal::kept(const std::filesystem::path& folder,
@@ -382,61 +443,9 @@ std::vector<TMatchJournal::TKept> TMatchJournal::kept(const std::filesystem::pat
             continue;
         }
         const TJournalContents contents = read_journal(read_journal_file(path).value_or(std::string()));
-        const std::size_t usable = usable_records(contents);
-        if (usable == 0 || contents.records.front()[0] != name_of(TKind::begin) ||
-            contents.records.front().size() < 7) {
-            continue;  // nothing of a match in it
+        if (std::optional<TKept> found = describe_kept(path, contents, league)) {
+            journals.push_back(std::move(*found));
         }
-        const TJournalRecord& begin = contents.records.front();
-        const TJournalRecord& last = contents.records[usable - 1];
-        TKept found;
-        found.path = path;
-        found.team1 = begin[5];
-        found.team2 = begin[6];
-        found.last_change = last.size() > 1 ? last[1].substr(0, 19) : std::string();
-        found.ready = has_kind(contents, usable, TKind::ready);
-        found.ended = std::any_of(
-            contents.records.begin(), contents.records.begin() + static_cast<std::ptrdiff_t>(usable),
-            [](const TJournalRecord& record) { return record[0] == name_of(TKind::end); });
-        for (std::size_t i = 0; i < usable; ++i) {
-            const TKind kind = kind_named(contents.records[i][0]);
-            if (kind == TKind::saved) {
-                found.saved = true;
-            } else if (kind == TKind::insert || kind == TKind::remove || kind == TKind::cell ||
-                       kind == TKind::apply || kind == TKind::undo || kind == TKind::row) {
-                found.saved = false;  // changed since
-            }
-        }
-        found.damaged = usable < contents.records.size() ||
-                        (contents.problem && contents.problem->find("оборвана") == std::string::npos);
-        const std::string name = path.filename().string();
-        found.mark = name.find(declined_mark) != std::string::npos    ? TKept::TMark::set_aside
-                     : name.find(copy_mark) != std::string::npos      ? TKept::TMark::copy
-                     : name.find(continued_mark) != std::string::npos ? TKept::TMark::continued
-                                                                      : TKept::TMark::none;
-        for (int side = 1; side <= 2; ++side) {
-            if (const auto id = decimal(begin[static_cast<std::size_t>(2 + side)])) {
-                if (const TTeam* team = find_team(league, static_cast<int32_t>(*id))) {
-                    (side == 1 ? found.team1 : found.team2) = team->name;
-                }
-            }
-        }
-        for (std::size_t i = usable; i-- > 0;) {
-            const TJournalRecord& record = contents.records[i];
-            if (record[0] == name_of(TKind::commit) && record.size() >= 6) {
-                const auto first = decimal(record[3]);
-                const auto second = decimal(record[4]);
-                const auto events = decimal(record[5]);
-                if (first && second && events && *first >= INT32_MIN && *first <= INT32_MAX &&
-                    *second >= INT32_MIN && *second <= INT32_MAX && *events >= 0 && *events <= INT32_MAX) {
-                    found.score =
-                        std::array<int32_t, 2>{static_cast<int32_t>(*first), static_cast<int32_t>(*second)};
-                    found.events = static_cast<int>(*events);
-                }
-                break;
-            }
-        }
-        journals.push_back(std::move(found));
     }
     std::sort(journals.begin(), journals.end(), [](const TKept& a, const TKept& b) {
         return a.last_change != b.last_change ? a.last_change > b.last_change : a.path > b.path;
@@ -820,14 +829,9 @@ TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& pat
     // The clock stands at its last value until the secretary says otherwise.
     match_.clock_running = false;
     if (in_new_journal) {
-        const bool offered = [&] {
-            for (const TKept& journal : kept(path.parent_path(), match_)) {
-                if (journal.path == path) {
-                    return journal.offered();
-                }
-            }
-            return false;
-        }();
+        // Read already: the other journals of the folder need not be read to know.
+        const std::optional<TKept> described = describe_kept(path, contents, match_);
+        const bool offered = described && described->offered();
         if (const auto problem = start(path.parent_path())) {
             result.journal_problem = *problem;
         }

@@ -13,8 +13,8 @@
 #include <algorithm>
 
 #include "match_session.h"
-#include "record_check.h"
 #include "not_covered.h"
+#include "record_check.h"
 #include "sample_match.h"
 #include "session_driver.h"
 #include "session_state.h"

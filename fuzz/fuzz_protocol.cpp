@@ -14,10 +14,10 @@
 #include <string>
 
 #include "match_session.h"
+#include "not_covered.h"
 #include "protocol.h"
 #include "protocol_reader.h"
 #include "protocol_rebuild.h"
-#include "not_covered.h"
 #include "sample_match.h"
 #include "session_driver.h"
 

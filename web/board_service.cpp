@@ -15,7 +15,8 @@ namespace {
 constexpr std::chrono::milliseconds keep_alive_every{10000};
 }  // namespace
 
-std::unique_ptr<TBoardService> TBoardService::start(const TBoardServer::TOptions& options, std::string& error) {
+std::unique_ptr<TBoardService> TBoardService::start(const TBoardServer::TOptions& options,
+                                                    std::string& error) {
     std::unique_ptr<TBoardServer> server = TBoardServer::start(options, error);
     if (!server) {
         return nullptr;

@@ -58,7 +58,8 @@ NOT_COVERED inline std::vector<std::size_t> team_ids(const TMatch& match) {
 
 // The teams `ids` of `copy` (a clone_match of `source`) made equal to `source` again, in place:
 // no allocation for a check that runs after every step.
-NOT_COVERED inline void restore_clone(TMatch& copy, const TMatch& source, const std::vector<std::size_t>& ids) {
+NOT_COVERED inline void restore_clone(TMatch& copy, const TMatch& source,
+                                      const std::vector<std::size_t>& ids) {
     for (const std::size_t t : ids) {
         const auto& team = source.teams_table[t];
         if (!team) {
@@ -162,7 +163,7 @@ private:
     }
 
     NOT_COVERED void check_rows(const TMatch& live, const TLogRows& log, const TLogEditState& edit,
-                    std::ostringstream& found) {
+                                std::ostringstream& found) {
         const int rows = log.row_count();
         if (rows < 2) {
             found << "the log lost its header or its trailing row\n";

@@ -111,6 +111,30 @@ TEST_F(Journal, AMatchIsWrittenAsTheKeptJournalByteForByte) {
     EXPECT_EQ(read_journal(read_file(again.journal_path())).version, journal_version);
 }
 
+// A match left unfinished in a journal of the first version goes on in a new journal; the old one
+// is kept under another name and only the new one is offered at the next start.
+TEST_F(Journal, AnUnfinishedJournalOfTheFirstVersionGoesOnInANewOneOfferedInsteadOfIt) {
+    std::string bytes =
+        read_file(fs::path(FIELDTALLY_SOURCE_DIR) / "tests" / "engine" / "data" / "match_v1.ftj");
+    bytes.erase(bytes.rfind("end\t"));  // killed before it could end
+    fs::create_directories(folder.path() / "logs");
+    const fs::path old = folder.path() / "logs" / "old.ftj";
+    std::ofstream(old, std::ios::binary) << bytes;
+    TMatchSession again([this] { return now; });
+    again.load_configuration(folder.path());
+    const auto offered = again.find_unfinished_journal();
+    ASSERT_TRUE(offered.has_value());
+    ASSERT_EQ(offered->path, old);
+    ASSERT_TRUE(again.restore_journal(old).restored);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(folder.path() / "logs" / "old (продолжен).ftj"));
+    TMatchSession next;
+    next.load_configuration(folder.path());
+    const auto now_offered = next.find_unfinished_journal();
+    ASSERT_TRUE(now_offered.has_value());
+    EXPECT_EQ(now_offered->path, again.journal_path());
+}
+
 TEST_F(Journal, ACleanEndIsNotOfferedAndADeclinedJournalIsKeptUnderAnotherName) {
     set_up_match(first);
     first.choose_event_type(0);
