@@ -73,7 +73,6 @@ public:
     // A connection accepted elsewhere (the fuzz target's socket pair). False when refused.
     bool add_connection(int fd);
 
-    std::size_t connections() const { return connections_; }
     std::size_t push_clients() const { return push_.size(); }
 
 private:

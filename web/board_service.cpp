@@ -89,6 +89,5 @@ void TBoardService::serve() {
         }
         server_->run();
         push_clients_.store(server_->push_clients());
-        connections_.store(server_->connections());
     }
 }

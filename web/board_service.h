@@ -33,7 +33,6 @@ public:
     void publish(std::string state_json);
     // As the thread last counted them.
     std::size_t push_clients() const { return push_clients_.load(); }
-    std::size_t connections() const { return connections_.load(); }
 
 private:
     TBoardService(std::unique_ptr<TBoardServer> server, int wake_fd);
@@ -47,6 +46,5 @@ private:
     std::optional<std::string> pending_;  // the latest data not yet handed to the server
     bool stop_ = false;
     std::atomic<std::size_t> push_clients_{0};
-    std::atomic<std::size_t> connections_{0};
     std::thread thread_;
 };

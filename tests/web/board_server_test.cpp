@@ -61,6 +61,17 @@ private:
     bool connected_ = false;
 };
 
+// Reads what each client has been sent into its stream; whether every stream now holds `text`.
+bool every_stream_holds(std::vector<std::unique_ptr<TClient>>& clients, std::vector<std::string>& streams,
+                        const std::string& text) {
+    bool all = true;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        clients[i]->read_into(streams[i]);
+        all = all && streams[i].find(text) != std::string::npos;
+    }
+    return all;
+}
+
 class BoardServer : public testing::Test {
 protected:
     void SetUp() override {
@@ -244,14 +255,7 @@ TEST_F(BoardServer, TwoHundredFiftySixClientsAreServedAndTheNextIsToldToComeBack
         clients.back()->send(get("GET", "/events"));
         server->run();  // accepted as they come, as the event loop would
     }
-    ASSERT_TRUE(serve_until([&] {
-        bool all = true;
-        for (std::size_t i = 0; i < clients.size(); ++i) {
-            clients[i]->read_into(streams[i]);
-            all = all && streams[i].find("data: ") != std::string::npos;
-        }
-        return all;
-    }));
+    ASSERT_TRUE(serve_until([&] { return every_stream_holds(clients, streams, "data: "); }));
     EXPECT_EQ(server->push_clients(), 256u);
     EXPECT_NE(status_line(ask(get("GET", "/"))).find(" 503 "), std::string::npos);
     clients.pop_back();  // one leaves: the next one is served
@@ -294,27 +298,20 @@ TEST(BoardService, ServesFromItsOwnThreadTheLatestOfWhatOtherThreadsPublish) {
 
     // Two threads publishing at once, as fast as they can: every client ends with the last one
     // published, and no message is ever torn.
-    std::thread first([&] {
-        for (int i = 0; i < 2000; ++i) {
-            service->publish("{\"clock\":\"a" + std::to_string(i) + "\"}\n");
-        }
-    });
-    std::thread second([&] {
-        for (int i = 0; i < 2000; ++i) {
-            service->publish("{\"clock\":\"b" + std::to_string(i) + "\"}\n");
-        }
-    });
-    first.join();
-    second.join();
+    std::vector<std::thread> publishers;
+    for (const std::string name : {"a", "b"}) {
+        publishers.emplace_back([&service, name] {
+            for (int i = 0; i < 2000; ++i) {
+                service->publish("{\"clock\":\"" + name + std::to_string(i) + "\"}\n");
+            }
+        });
+    }
+    for (std::thread& publisher : publishers) {
+        publisher.join();
+    }
     service->publish("{\"clock\":\"end\"}\n");
-    ASSERT_TRUE(wait_until([&] {
-        bool all = true;
-        for (std::size_t i = 0; i < clients.size(); ++i) {
-            clients[i]->read_into(streams[i]);
-            all = all && streams[i].find("data: {\"clock\":\"end\"}\n\n") != std::string::npos;
-        }
-        return all;
-    }));
+    ASSERT_TRUE(
+        wait_until([&] { return every_stream_holds(clients, streams, "data: {\"clock\":\"end\"}\n\n"); }));
     for (const std::string& stream : streams) {
         std::size_t at = 0;
         while ((at = stream.find("data: ", at)) != std::string::npos) {
