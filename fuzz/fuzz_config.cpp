@@ -5,15 +5,20 @@
 
 #include "config_loader.h"
 #include "ini.h"
+#include "not_covered.h"
 #include "sample_match.h"
 #include "text.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TIniFile ini = TIniFile::from_bytes(std::string_view(reinterpret_cast<const char*>(data), size));
     for (const std::string& section : ini.section_names()) {
         FUZZ_CHECK(!section.empty());
+        const std::optional<uint32_t> block = ini.present_block(section);
+        if (!block) {
+            continue;
+        }
         for (const char* key : {"id", "name", "shortname", "fio", "nick", "rolecode", "kind1", "hint"}) {
-            if (const auto value = ini.read_value(section, key)) {
+            if (const auto value = ini.value_in(*block, key)) {
                 FUZZ_CHECK(utf8_length(*value) <= TIniFile::max_value_length);
             }
         }

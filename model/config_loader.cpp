@@ -125,15 +125,18 @@ std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& team
 std::vector<TEvent> read_event_types(const TIniFile& ini) {
     std::vector<TEvent> types(ini.section_names().size());
     for (std::size_t i = 0; i < types.size(); ++i) {
-        const std::string section = "event" + std::to_string(i + 1);
+        const std::optional<uint32_t> block = ini.present_block("event" + std::to_string(i + 1));
+        auto text = [&ini, &block](const char* key, std::string_view fallback) {
+            return std::string(block ? ini.value_in(*block, key).value_or(fallback) : fallback);
+        };
         TEvent& type = types[i];
         type.number = static_cast<int32_t>(i + 1);
-        type.name = ini.read_string(section, "name", unknown_event_text);
-        const std::string code = ini.read_string(section, "code", "");
+        type.name = text("name", unknown_event_text);
+        const std::string code = text("code", "");
         type.code = code.empty() ? std::string(" ") : utf8_prefix(code, 1);
-        type.params = split_command(ini.read_string(section, "params", "*"));
-        type.key = utf8_prefix(ini.read_string(section, "key", ""), 1);
-        type.penalty_ms = parse_penalty_times(ini.read_string(section, "penalty", ""));
+        type.params = split_command(text("params", "*"));
+        type.key = utf8_prefix(text("key", ""), 1);
+        type.penalty_ms = parse_penalty_times(text("penalty", ""));
     }
     return types;
 }
@@ -145,15 +148,19 @@ std::vector<TEventKind> read_event_kinds(const TIniFile& ini) {
         TEventKind kind;
         kind.section = section;
         // A repeated section name reads the first block again, as every lookup by name does.
+        const std::optional<uint32_t> block = ini.present_block(section);
+        auto text = [&ini, &block](const std::string& key) {
+            return block ? ini.value_in(*block, key) : std::nullopt;
+        };
         for (int n = 1;; ++n) {
-            const auto value = ini.read_value(section, "kind" + std::to_string(n));
+            const auto value = text("kind" + std::to_string(n));
             if (!value || value->empty()) {
                 break;
             }
-            kind.variants.push_back(*value);
+            kind.variants.emplace_back(*value);
         }
-        kind.hint = ini.read_string(section, "hint", default_hint_text);
-        kind.default_text = ini.read_string(section, "default", default_choice_text);
+        kind.hint = text("hint").value_or(default_hint_text);
+        kind.default_text = text("default").value_or(default_choice_text);
         kinds.push_back(std::move(kind));
     }
     return kinds;

@@ -106,11 +106,26 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string cp1251_to_utf8(std::string_view bytes) {
+    // The upper half of the code page encoded once; runs of ASCII are copied as they stand.
+    static const auto upper = [] {
+        std::array<std::string, 128> encoded;
+        for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+            append_utf8(encoded[byte - 0x80], cp1251_char(static_cast<unsigned char>(byte)));
+        }
+        return encoded;
+    }();
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (const char byte : bytes) {
-        append_utf8(out, cp1251_char(static_cast<unsigned char>(byte)));
+    std::size_t run = 0;
+    for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(bytes[pos]);
+        if (byte >= 0x80) {
+            out.append(bytes.substr(run, pos - run));
+            out += upper[byte - 0x80];
+            run = pos + 1;
+        }
     }
+    out.append(bytes.substr(run));
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "ini.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "encoding.h"
@@ -49,6 +50,28 @@ void append_folded(std::string& out, std::string_view name) {
     for (const char c : name) {
         out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
     }
+}
+
+// Calls `use` with the folded form of a name; a short ASCII name, as every name the program asks
+// for is, is folded on the stack: lookups are most of what reading a league does.
+template <class TUse>
+auto with_folded(std::string_view name, TUse&& use) {
+    char buffer[64];
+    if (name.size() <= sizeof buffer) {
+        std::size_t size = 0;
+        for (const char c : name) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                break;
+            }
+            buffer[size++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        }
+        if (size == name.size()) {
+            return use(std::string_view(buffer, size));
+        }
+    }
+    std::string folded;
+    append_folded(folded, name);
+    return use(std::string_view(folded));
 }
 
 uint32_t hash_of(uint32_t block, std::string_view folded) {
@@ -114,11 +137,18 @@ TIniFile TIniFile::from_bytes(std::string_view bytes) {
     const std::string_view text = ini.text_;
     uint32_t current = no_block;  // keys before the first findable section go nowhere
     std::size_t pos = 0;
+    // The next carriage return and line feed, each found again only once passed: the line ends are
+    // found by the library's search rather than byte by byte.
+    std::size_t next_cr = text.find('\r');
+    std::size_t next_lf = text.find('\n');
     while (pos < text.size()) {
-        std::size_t end = pos;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n') {
-            ++end;
+        if (next_cr < pos) {
+            next_cr = text.find('\r', pos);
         }
+        if (next_lf < pos) {
+            next_lf = text.find('\n', pos);
+        }
+        const std::size_t end = std::min({next_cr, next_lf, text.size()});
         const std::string_view line = trim_blanks(text.substr(pos, end - pos));
         pos = end;
         while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) {
@@ -180,9 +210,7 @@ TIniFile TIniFile::open(const std::filesystem::path& path) {
 }
 
 std::optional<uint32_t> TIniFile::find_block(std::string_view section) const {
-    std::string folded;
-    append_folded(folded, section);
-    const TEntry* entry = find(no_block, folded);
+    const TEntry* entry = with_folded(section, [this](std::string_view folded) { return find(no_block, folded); });
     return entry != nullptr ? std::optional<uint32_t>(entry->value_at) : std::nullopt;
 }
 
@@ -219,9 +247,7 @@ std::optional<std::string_view> TIniFile::value_in(uint32_t block, std::string_v
     if (key.empty() || block >= block_has_keys_.size()) {
         return std::nullopt;
     }
-    std::string folded;
-    append_folded(folded, key);
-    const TEntry* entry = find(block, folded);
+    const TEntry* entry = with_folded(key, [this, block](std::string_view folded) { return find(block, folded); });
     if (entry == nullptr) {
         return std::nullopt;
     }
