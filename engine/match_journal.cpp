@@ -168,7 +168,13 @@ TMatchJournal::TMatchJournal(TMatch& match, TEventLog& log, TSessionSettings& se
 // ---- writing ----
 
 TJournalRecord TMatchJournal::stamped(TJournalRecord fields) const {
-    fields.insert(fields.begin() + 1, {local_time_text(wall_()), std::to_string(match_clock_())});
+    // The records of one operation share their moment: the local time is written out once for it.
+    const int64_t now = wall_();
+    if (now != stamp_moment_ || stamp_text_.empty()) {
+        stamp_moment_ = now;
+        stamp_text_ = local_time_text(now);
+    }
+    fields.insert(fields.begin() + 1, {stamp_text_, std::to_string(match_clock_())});
     return fields;
 }
 

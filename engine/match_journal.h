@@ -162,6 +162,8 @@ private:
     std::function<uint32_t()> match_clock_;
     TWallClock wall_;
     TJournalWriter writer_;
+    mutable int64_t stamp_moment_ = 0;  // the moment of the last stamp written out, and its text
+    mutable std::string stamp_text_;
     std::filesystem::path given_up_;  // the journal whose writing failed, until a new one starts
     // While restoring: a journal of a newer version (records not understood are passed over), and
     // what was passed over for players or teams no longer loaded.

@@ -1,6 +1,7 @@
 #include "protocol_rebuild.h"
 
 #include <algorithm>
+#include <array>
 
 #include "command.h"
 #include "encoding.h"
@@ -16,11 +17,16 @@ const char* const row_text = "строка журнала ";
 
 // The position a row's description shows for the player, where one does: "Имя(Л) (Кор)".
 std::optional<int> shown_position(const TProtocol& protocol, const TPlayer& player, const TTeam& team) {
+    // Each way of showing the player written once, not once per row.
+    std::array<std::string, role_count> shown;
+    const std::string name = display_name(player);
+    for (int position = 0; position < role_count; ++position) {
+        shown[static_cast<std::size_t>(position)] = name + "(" + role_letter(position) + ") (" + team.shortname + ")";
+    }
     for (const auto& row : protocol.rows) {
+        const std::string& description = row[log_description_column];
         for (int position = 0; position < role_count; ++position) {
-            const std::string shown =
-                display_name(player) + "(" + role_letter(position) + ") (" + team.shortname + ")";
-            if (row[log_description_column].find(shown) != std::string::npos) {
+            if (description.find(shown[static_cast<std::size_t>(position)]) != std::string::npos) {
                 return position;
             }
         }
