@@ -25,7 +25,7 @@ ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel 2
 echo "== fuzzing, a short bounded run of each target"
 configure_and_build "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DFIELDTALLY_FUZZ=ON
-ctest --test-dir "$root/build-fuzz" --output-on-failure
+ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel 2  # each target runs for a set time
 
 echo "== the package on a clean Debian 12"
 clean_status=0

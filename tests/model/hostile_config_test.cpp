@@ -90,7 +90,8 @@ TEST_F(HostileConfig, EventFilesThatTryToBreakTheLoader) {
     for (int n = 1; n <= 20000; ++n) {
         kinds += "kind" + std::to_string(n) + "=v\n";
     }
-    kinds += std::string(1 << 20, '[') + "\n";
+    kinds.append(1 << 20, '[');
+    kinds += '\n';
     const auto event_kinds = read_event_kinds(TIniFile::from_bytes(kinds));
     ASSERT_GE(event_kinds.size(), 1u);
     EXPECT_EQ(event_kinds[0].variants.size(), 20000u);

@@ -205,7 +205,9 @@ TEST_F(AtomicFile, TheFolderIsFlushedAfterTheFileIsInPlace) {
 }
 
 TEST_F(AtomicFile, EveryNameTheFileSystemAcceptsCanBeSaved) {
-    const fs::path target = folder_ / (std::string(251, 'x') + ".fty");  // 255 bytes, the longest
+    std::string name(251, 'x');
+    name += ".fty";  // 255 bytes, the longest
+    const fs::path target = folder_ / name;
     ASSERT_EQ(write_file_atomically(target, "protocol"), std::nullopt);
     EXPECT_EQ(read_file(target), "protocol");
     EXPECT_EQ(entries(), 1u);
