@@ -21,7 +21,8 @@ std::optional<int> shown_position(const TProtocol& protocol, const TPlayer& play
     std::array<std::string, role_count> shown;
     const std::string name = display_name(player);
     for (int position = 0; position < role_count; ++position) {
-        shown[static_cast<std::size_t>(position)] = name + "(" + role_letter(position) + ") (" + team.shortname + ")";
+        shown[static_cast<std::size_t>(position)] =
+            name + "(" + role_letter(position) + ") (" + team.shortname + ")";
     }
     for (const auto& row : protocol.rows) {
         const std::string& description = row[log_description_column];

@@ -210,7 +210,8 @@ TIniFile TIniFile::open(const std::filesystem::path& path) {
 }
 
 std::optional<uint32_t> TIniFile::find_block(std::string_view section) const {
-    const TEntry* entry = with_folded(section, [this](std::string_view folded) { return find(no_block, folded); });
+    const TEntry* entry =
+        with_folded(section, [this](std::string_view folded) { return find(no_block, folded); });
     return entry != nullptr ? std::optional<uint32_t>(entry->value_at) : std::nullopt;
 }
 
@@ -247,7 +248,8 @@ std::optional<std::string_view> TIniFile::value_in(uint32_t block, std::string_v
     if (key.empty() || block >= block_has_keys_.size()) {
         return std::nullopt;
     }
-    const TEntry* entry = with_folded(key, [this, block](std::string_view folded) { return find(block, folded); });
+    const TEntry* entry =
+        with_folded(key, [this, block](std::string_view folded) { return find(block, folded); });
     if (entry == nullptr) {
         return std::nullopt;
     }

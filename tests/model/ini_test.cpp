@@ -54,8 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         TIniCase{"Cyrillic names ignore case (1251)", "[\xCA\xEE\xEC\xE0\xED\xE4\xE0]\n\xC8\xCC\xDF=x",
                  "команда", "имя", "x"},
         TIniCase{"Cyrillic names ignore case (UTF-8)", "[Ёлка]\nКЛЮЧ=x", "ёлка", "ключ", "x"},
-        TIniCase{"long names ignore case too", "[" + std::string(80, 'S') + "]\n" + std::string(70, 'K') + "=x",
-                 std::string(80, 's'), std::string(70, 'k'), "x"},
+        TIniCase{"long names ignore case too",
+                 "[" + std::string(80, 'S') + "]\n" + std::string(70, 'K') + "=x", std::string(80, 's'),
+                 std::string(70, 'k'), "x"},
         TIniCase{"a long name differing in its last letter", "[S]\n" + std::string(70, 'K') + "=x", "S",
                  std::string(69, 'K') + "L", std::nullopt},
         TIniCase{"the first of a repeated key wins", "[S]\nK=1\nK=2", "S", "K", "1"},
@@ -84,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         TIniCase{"NUL ends a value", bytes("[S]\nK=ab\0cd", 11), "S", "K", "ab"},
         TIniCase{"NUL ends a key", bytes("[S]\nK\0X=1", 9), "S", "K", "1"},
         TIniCase{"Windows-1251 values", "[S]\nK=\xCF\xF0\xE8\xE2\xE5\xF2", "S", "K", "Привет"},
-        TIniCase{"Windows-1251 mixed with ASCII", "[S]\nK=a\xCF" "b c\xF2\xB9 1", "S", "K", "aПb cт№ 1"},
+        TIniCase{"Windows-1251 mixed with ASCII",
+                 "[S]\nK=a\xCF"
+                 "b c\xF2\xB9 1",
+                 "S", "K", "aПb cт№ 1"},
         TIniCase{"UTF-8 values", "[S]\nK=Привет", "S", "K", "Привет"},
         TIniCase{"UTF-8 with the byte-order mark", "\xEF\xBB\xBF[S]\nK=Привет", "S", "K", "Привет"},
         TIniCase{"an absent section", "[S]\nK=1", "T", "K", std::nullopt}));
