@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,13 @@ const std::filesystem::path& configuration() {
         std::filesystem::remove_all(path);
         std::filesystem::copy(std::filesystem::path(FIELDTALLY_SOURCE_DIR) / "config", path,
                               std::filesystem::copy_options::recursive);
+        // Gone when the run ends: a folder of memory left behind by every run would add up. (Its
+        // own copy of the name: the static this returns into is destroyed before the handler runs.)
+        static const std::filesystem::path* const made = new std::filesystem::path(path);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*made, ignored);
+        });
         return path;
     }();
     return folder;
