@@ -39,6 +39,10 @@ std::string_view clean_value(std::string_view raw) {
     return value;
 }
 
+char fold_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 // Appends the folded form of a name: ASCII directly, anything else as fold_case has it.
 void append_folded(std::string& out, std::string_view name) {
     for (const char c : name) {
@@ -48,7 +52,7 @@ void append_folded(std::string& out, std::string_view name) {
         }
     }
     for (const char c : name) {
-        out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        out += fold_ascii(c);
     }
 }
 
@@ -63,7 +67,7 @@ auto with_folded(std::string_view name, TUse&& use) {
             if (static_cast<unsigned char>(c) >= 0x80) {
                 break;
             }
-            buffer[size++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+            buffer[size++] = fold_ascii(c);
         }
         if (size == name.size()) {
             return use(std::string_view(buffer, size));
