@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -379,6 +380,11 @@ std::vector<TShown> shown_states(const std::vector<std::string>& lines) {
 
 int run(const std::string& self, const fs::path& config, int kills, unsigned seed) {
     const fs::path work = fs::temp_directory_path() / ("fieldtally-crash-" + std::to_string(::getpid()));
+    // The reports the matches make (they stay for the spreadsheet program) go to a folder of the
+    // run's own, removed with the match's folder.
+    const fs::path reports = work.string() + "-tmp";
+    fs::create_directories(reports);
+    ::setenv("TMPDIR", reports.c_str(), 1);
     auto fresh_copy = [&] {
         fs::remove_all(work);
         fs::copy(config, work, fs::copy_options::recursive);
@@ -444,6 +450,7 @@ int run(const std::string& self, const fs::path& config, int kills, unsigned see
         }
     }
     fs::remove_all(work);
+    fs::remove_all(reports);
     std::printf("kills: %d, changes lost: %d, restored other than shown: %d\n", killed, lost, inexact);
     return lost == 0 && inexact == 0 ? 0 : 1;
 }

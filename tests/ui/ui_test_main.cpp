@@ -4,9 +4,17 @@
 #include <QApplication>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QFile>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv) {
+    // Everything the window makes in the temporary folder (the reports above all: they stay for the
+    // spreadsheet program to open) goes to a folder of this run's own, removed when the run ends.
+    const QTemporaryDir run_folder;
+    if (run_folder.isValid()) {
+        qputenv("TMPDIR", QFile::encodeName(run_folder.path()));
+    }
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
