@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QFile>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
