@@ -89,6 +89,7 @@ extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t si
     if (taken_from != nullptr) {
         *taken_from = std::move(taken);
     }
+    prepare_session(session);
     std::filesystem::remove_all(folder);
     return 0;
 }

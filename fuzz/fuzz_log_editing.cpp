@@ -22,7 +22,6 @@
 extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMatchSession& session = sample_session();
     static TRecordCheck record(session.match());
-    record.reset(session.match());
     TSessionDriver window(session);
     const TEventLog& log = session.log();
 
@@ -70,5 +69,7 @@ extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t si
             std::abort();
         }
     }
+    prepare_session(session);
+    record.reset(session.match());
     return 0;
 }

@@ -79,15 +79,21 @@ inline std::filesystem::path fuzz_folder(const std::string& name) {
     return base / ("fieldtally-" + name + "-" + std::to_string(::getpid()));
 }
 
-// One session for the whole run (its clock never moves), started over on the sample match as set
-// up for each input that asks for it.
-inline TMatchSession& sample_session() {
-    static TMatchSession session([] { return 0u; });
-    static const bool loaded = (session.match() = sample_match(), true);
-    (void)loaded;
+// The session started over on the sample match as set up.
+inline void prepare_session(TMatchSession& session) {
     session.start_over();
     session.settings() = TSessionSettings{};
     prepare_sample(session.match());
+}
+
+// One session for the whole run (its clock never moves), as set up. A target puts it back with
+// prepare_session() before its input ends, not only when the next one begins: what the input added
+// is then freed within it, and libFuzzer, counting as many frees as allocations, does not run the
+// input a second time looking for a leak (that alone was a fifth of a long run).
+inline TMatchSession& sample_session() {
+    static TMatchSession session([] { return 0u; });
+    static const bool loaded = (session.match() = sample_match(), prepare_session(session), true);
+    (void)loaded;
     return session;
 }
 

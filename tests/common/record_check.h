@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "command.h"
@@ -105,6 +106,9 @@ public:
         header_.clear();
         substitutions_.clear();
         substitutions_in_order_ = true;
+        validity_.clear();
+        replayed_commands_.clear();
+        replayed_teams_ = std::size_t(-1);  // the next check replays from the start
     }
 
     // Empty when the record is true; otherwise what differs, one finding per line.
@@ -122,16 +126,17 @@ public:
                 playing_.push_back(team);
             }
         }
-        restore_clone(replayed_, start_, playing_);
+        commands_.clear();
+        for (int row = 1; row < log.row_count(); ++row) {
+            if (const std::optional<std::string>& counted = log.counted(row)) {
+                commands_.push_back(&*counted);
+            }
+        }
+        replay(commands_);
         // The substitutions seen last time must still stand first, in their order: only appended
         // since, they were applied in the log's order.
         std::size_t seen = 0;
-        for (int row = 1; row < log.row_count(); ++row) {
-            const std::optional<std::string>& counted = log.counted(row);
-            if (!counted) {
-                continue;
-            }
-            engine_.effect(*counted, false);
+        for (const std::string* counted : commands_) {
             if (!is_substitution(*counted)) {
                 continue;
             }
@@ -154,6 +159,27 @@ public:
     bool compares_on_field() const { return substitutions_in_order_; }
 
 private:
+    // The counters `commands` give, in `replayed_`. A replay is the same whether it goes through
+    // the commands in one pass or stops and goes on: when the commands replayed so far are still
+    // the first ones and no other team has come into play, only the rest are replayed (most steps
+    // change nothing the log counts, or add a row at its end); otherwise all of them, from the
+    // start.
+    NOT_COVERED void replay(const std::vector<const std::string*>& commands) {
+        bool going_on = replayed_teams_ == playing_.size() && replayed_commands_.size() <= commands.size();
+        for (std::size_t i = 0; going_on && i < replayed_commands_.size(); ++i) {
+            going_on = replayed_commands_[i] == *commands[i];
+        }
+        if (!going_on) {
+            restore_clone(replayed_, start_, playing_);
+            replayed_commands_.clear();
+            replayed_teams_ = playing_.size();
+        }
+        for (std::size_t i = replayed_commands_.size(); i < commands.size(); ++i) {
+            engine_.effect(*commands[i], false);
+            replayed_commands_.push_back(*commands[i]);
+        }
+    }
+
     // Whether a counted command's first word is the substitution's code (as split_command would
     // cut it, without building the words for every row at every step).
     NOT_COVERED static bool is_substitution(std::string_view command) {
@@ -194,10 +220,22 @@ private:
             if (counted && *counted != code) {
                 found << "row " << row << " shows '" << code << "' but counts '" << *counted << "'\n";
             }
-            if (validity_fixed_ && !counted && validate_command(live, code).status == command_valid) {
+            if (validity_fixed_ && !counted && valid(live, code)) {
                 found << "row " << row << " shows the valid command '" << code << "' but counts nothing\n";
             }
         }
+    }
+
+    // Whether `code` is a valid command. With validity fixed the answer never changes, so each text
+    // is asked of the match once: a row that counts nothing stays in the log step after step, and
+    // asking again for every row at every step was most of what a long input cost.
+    NOT_COVERED bool valid(const TMatch& live, const std::string& code) {
+        if (const auto known = validity_.find(code); known != validity_.end()) {
+            return known->second;
+        }
+        const bool answer = validate_command(live, code).status == command_valid;
+        validity_.emplace(code, answer);
+        return answer;
     }
 
     NOT_COVERED void compare(const TMatch& live, const TMatch& replayed, std::ostringstream& found) const {
@@ -235,7 +273,10 @@ private:
     }
 
     TMatch start_;
-    TMatch replayed_;  // the counters the rows give, recounted at every check
+    TMatch replayed_;  // the counters the rows give, brought up to date at every check
+    std::vector<std::string> replayed_commands_;    // what replayed_ counts, in order
+    std::size_t replayed_teams_ = std::size_t(-1);  // how many teams were playing when it started
+    std::vector<const std::string*> commands_;      // what the log counts, in row order
     TReplayHost quiet_;
     TMatchEngine engine_;
     bool validity_fixed_;
@@ -243,5 +284,6 @@ private:
     std::vector<std::string> header_;
     std::vector<std::string> substitutions_;
     bool substitutions_in_order_ = true;
+    std::unordered_map<std::string, bool> validity_;  // what validate_command said of each text
     std::ostringstream found_;
 };
