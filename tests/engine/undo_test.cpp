@@ -196,6 +196,43 @@ TEST_F(Undo, AnEntryInProgressIsGivenUpAndItsRowTakenBack) {
     EXPECT_EQ(restored_state(session), before);
 }
 
+// The record check goes on from its last replay while the log only grows, and replays from the
+// start once the log has lost or changed a row it replayed (here, by an undo): either way it finds
+// a counter the log does not give, and finds nothing where there is nothing.
+TEST_F(Undo, TheRecordCheckFindsACounterTheLogDoesNotGive) {
+    TMatchSession session([this] { return now; });
+    session.load_configuration(folder.path());
+    TSessionDriver secretary(session);
+    set_up_match(session);
+    TRecordCheck record(session.match());
+    auto check = [&] { return record.check(session.match(), session.log(), session.edit_state()); };
+    TPlayer* player = nullptr;
+    for (const auto& someone : session.match().teams_table[1]->players) {
+        player = player != nullptr ? player : someone.get();
+    }
+    ASSERT_NE(player, nullptr);
+    auto found_with_a_foul_more = [&] {
+        ++player->fouls;
+        const bool found = check().find("the log gives") != std::string::npos;
+        --player->fouls;
+        return found;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int goal = 0; goal < 3; ++goal) {  // a row added at the end, checked at each
+            const int side = 1 + goal % 2;
+            session.choose_event_type(0);
+            session.pick_player(side, std::to_string(number_of(session, side, true)));
+            ASSERT_TRUE(session.log().counted(session.log().row_count() - 2));
+            EXPECT_EQ(check(), "");
+            EXPECT_TRUE(found_with_a_foul_more());
+        }
+        ASSERT_TRUE(session.undo());  // the last goal's row goes
+        EXPECT_EQ(check(), "");
+        EXPECT_TRUE(found_with_a_foul_more());
+    }
+}
+
 // Random matches undone to their set-up and redone to their end, then undone and redone at random
 // among further steps: the record stays true throughout, and the journal gives back what is shown.
 TEST_F(Undo, WholeMatchesGoBackToTheirSetUpAndForwardToTheirEnd) {
