@@ -206,10 +206,7 @@ TEST_F(Undo, TheRecordCheckFindsACounterTheLogDoesNotGive) {
     set_up_match(session);
     TRecordCheck record(session.match());
     auto check = [&] { return record.check(session.match(), session.log(), session.edit_state()); };
-    TPlayer* player = nullptr;
-    for (const auto& someone : session.match().teams_table[1]->players) {
-        player = player != nullptr ? player : someone.get();
-    }
+    TPlayer* player = find_player(session.match(), 100 + number_of(session, 1, true));
     ASSERT_NE(player, nullptr);
     auto found_with_a_foul_more = [&] {
         ++player->fouls;
