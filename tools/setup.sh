@@ -63,7 +63,12 @@ configure_and_build() {
     cmake --build "$dir" ${build_target:+--target $build_target}
 }
 
-if [ "${for_tests:-}" = "yes" ]; then
+# The fuzz targets' configuration, the same for the test command's short runs and long ones.
+fuzz_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DFIELDTALLY_FUZZ=ON)
+
+if [ "${fuzz_only:-}" = "yes" ]; then
+    return 0  # the caller builds the fuzz targets alone
+elif [ "${for_tests:-}" = "yes" ]; then
     configure_and_build "$build"
 else
     # The programs alone: no tests or benchmarks, whose libraries are not installed for running.

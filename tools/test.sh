@@ -23,8 +23,7 @@ configure_and_build "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DFIELDTALLY
 ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel 2
 
 echo "== fuzzing, a short bounded run of each target"
-configure_and_build "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DFIELDTALLY_FUZZ=ON
+configure_and_build "$root/build-fuzz" "${fuzz_options[@]}"
 ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel 2  # each target runs for a set time
 
 echo "== the package on a clean Debian 12"
