@@ -17,8 +17,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 fuzz="$root/build-fuzz"
 build_target=$target configure_and_build "$fuzz" "${fuzz_options[@]}"
-ASAN_OPTIONS=$(sed -n 's/^FIELDTALLY_FUZZ_ASAN_OPTIONS:STRING=//p' "$fuzz/CMakeCache.txt")
+cached() { sed -n "s/^$1:STRING=//p" "$fuzz/CMakeCache.txt"; }
+ASAN_OPTIONS=$(cached FIELDTALLY_FUZZ_ASAN_OPTIONS)
 export ASAN_OPTIONS
+IFS=';' read -r -a options <<<"$(cached FIELDTALLY_FUZZ_OPTIONS)"
 corpus="$fuzz/fuzz/corpus/$target"
 seeds="$root/fuzz/seeds/$target"
 out="$fuzz/long/$target"
@@ -30,28 +32,18 @@ pids=()
 for ((w = 1; w <= workers; w++)); do
     share=$((inputs / workers + (w == 1 ? inputs % workers : 0)))
     # New inputs go to the shared corpus, where the other workers pick them up as they go.
-    "$fuzz/fuzz/$target" "$corpus" "$seeds" -runs="$share" -max_len=4096 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$out/" >"$out/worker-$w.log" 2>&1 &
+    "$fuzz/fuzz/$target" "$corpus" "$seeds" -runs="$share" "${options[@]}" -artifact_prefix="$out/" \
+        >"$out/worker-$w.log" 2>&1 &
     pids+=($!)
 done
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 echo "$target: $inputs inputs, $workers workers, logs in $out"
 
 failed=0
-running=("${pids[@]}")
-while ((${#running[@]})); do
-    status=0
-    wait -n -p finished "${running[@]}" || status=$?
-    left=()
-    for pid in "${running[@]}"; do
-        if [ "$pid" != "$finished" ]; then
-            left+=("$pid")
-        fi
-    done
-    running=("${left[@]}")
-    if ((status)); then
+for ((left = workers; left > 0; left--)); do  # the workers are this script's only children
+    if ! wait -n; then
         failed=1
-        kill "${running[@]}" 2>/dev/null || true  # one fault is enough: the others stop with it
+        kill "${pids[@]}" 2>/dev/null || true  # one fault is enough: the others stop with it
     fi
 done
 seconds=$(($(date +%s) - start))
