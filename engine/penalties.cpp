@@ -39,11 +39,19 @@ std::optional<TPenalty> row_penalty(const TMatch& match, const TLogRows& log, in
     if (!counted) {
         return std::nullopt;
     }
-    const std::vector<std::string> tokens = split_command(*counted);
-    const auto index = tokens.empty() ? std::nullopt : find_event_type(match, tokens[0]);
+    // The type first, from the command's first word as split_command would cut it: most rows are
+    // of types without a penalty, and a recount looks at every row.
+    const std::string_view command = *counted;
+    const std::size_t first = command.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view code = command.substr(first, command.find(' ', first) - first);
+    const auto index = find_event_type(match, code);
     if (!index || match.event_types[*index].penalty_ms.empty()) {
         return std::nullopt;
     }
+    const std::vector<std::string> tokens = split_command(command);
     const TEvent& type = match.event_types[*index];
     std::optional<int32_t> player;
     std::optional<int32_t> choice;
