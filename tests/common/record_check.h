@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "command.h"
@@ -106,7 +107,10 @@ public:
         header_.clear();
         substitutions_.clear();
         substitutions_in_order_ = true;
+        // What the last input's texts were: kept, they would be allocations the next input never
+        // frees, and libFuzzer runs every such input twice looking for a leak.
         validity_.clear();
+        row_validity_.clear();
         replayed_commands_.clear();
         replayed_teams_ = std::size_t(-1);  // the next check replays from the start
     }
@@ -220,7 +224,7 @@ private:
             if (counted && *counted != code) {
                 found << "row " << row << " shows '" << code << "' but counts '" << *counted << "'\n";
             }
-            if (validity_fixed_ && !counted && valid(live, code)) {
+            if (validity_fixed_ && !counted && valid(live, row, code)) {
                 found << "row " << row << " shows the valid command '" << code << "' but counts nothing\n";
             }
         }
@@ -228,13 +232,24 @@ private:
 
     // Whether `code` is a valid command. With validity fixed the answer never changes, so each text
     // is asked of the match once: a row that counts nothing stays in the log step after step, and
-    // asking again for every row at every step was most of what a long input cost.
-    NOT_COVERED bool valid(const TMatch& live, const std::string& code) {
-        if (const auto known = validity_.find(code); known != validity_.end()) {
-            return known->second;
+    // asking again for every row at every step was most of what a long input cost. A row's text
+    // is mostly the one it had at the last step: that is compared first, before any lookup.
+    NOT_COVERED bool valid(const TMatch& live, int row, const std::string& code) {
+        const auto at = static_cast<std::size_t>(row);
+        if (at < row_validity_.size() && row_validity_[at].first == code) {
+            return row_validity_[at].second;
         }
-        const bool answer = validate_command(live, code).status == command_valid;
-        validity_.emplace(code, answer);
+        bool answer;
+        if (const auto known = validity_.find(code); known != validity_.end()) {
+            answer = known->second;
+        } else {
+            answer = validate_command(live, code).status == command_valid;
+            validity_.emplace(code, answer);
+        }
+        if (at >= row_validity_.size()) {
+            row_validity_.resize(at + 1);
+        }
+        row_validity_[at] = {code, answer};
         return answer;
     }
 
@@ -284,6 +299,7 @@ private:
     std::vector<std::string> header_;
     std::vector<std::string> substitutions_;
     bool substitutions_in_order_ = true;
-    std::unordered_map<std::string, bool> validity_;  // what validate_command said of each text
+    std::unordered_map<std::string, bool> validity_;          // what validate_command said of each text
+    std::vector<std::pair<std::string, bool>> row_validity_;  // the last text looked up at each row
     std::ostringstream found_;
 };

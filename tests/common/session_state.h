@@ -3,7 +3,9 @@
 // with what it counts, the settings.
 #pragma once
 
+#include <charconv>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "match_session.h"
@@ -11,39 +13,77 @@
 
 // `with_field`: who is on the field and the ratings too (taking a substitution back sets the flags
 // instead of restoring them, so a match undone and redone may differ there and only there).
+// Built by appending into one string: the log editing fuzz target asks for it twice at every undo,
+// and a temporary string for every number and cell was a fifth of what a long input cost.
 NOT_COVERED inline std::string session_state(const TMatchSession& session, bool with_field = true) {
+    std::string text;
+    text.reserve(16384);
+    const auto number = [&text](long long value) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    const auto words = [&text](std::string_view part) { text.append(part); };
     const TMatch& match = session.match();
-    std::string text =
-        "teams " + std::to_string(match.match_teams[1]) + " " + std::to_string(match.match_teams[2]) + "\n";
+    words("teams ");
+    number(match.match_teams[1]);
+    words(" ");
+    number(match.match_teams[2]);
+    words("\n");
     for (const auto& team : match.teams_table) {
         if (!team) {
             continue;
         }
-        text += "team " + std::to_string(team->id) + " " + std::to_string(team->score) + "\n";
+        words("team ");
+        number(team->id);
+        words(" ");
+        number(team->score);
+        words("\n");
         for (const auto& p : team->players) {
-            if (p) {
-                text += "player " + std::to_string(p->id) + " " + std::to_string(p->position) + " " +
-                        (with_field ? std::to_string(p->on_field) : "-") + " " + std::to_string(p->fouls) +
-                        " " + std::to_string(p->tech_fouls) + " " + std::to_string(p->goals) + " " +
-                        std::to_string(p->own_goals) + " " + (with_field ? std::to_string(p->rating) : "-") +
-                        "\n";
+            if (!p) {
+                continue;
             }
+            words("player ");
+            number(p->id);
+            const auto field = [&](long long value, bool shown) {
+                words(" ");
+                shown ? number(value) : words("-");
+            };
+            field(p->position, true);
+            field(p->on_field, with_field);
+            field(p->fouls, true);
+            field(p->tech_fouls, true);
+            field(p->goals, true);
+            field(p->own_goals, true);
+            field(p->rating, with_field);
+            words("\n");
         }
     }
-    for (const std::string& id : match.starting_lineup.value_or(std::vector<std::string>{})) {
-        text += "lineup " + id + "\n";
+    if (match.starting_lineup) {
+        for (const std::string& id : *match.starting_lineup) {
+            words("lineup ");
+            words(id);
+            words("\n");
+        }
     }
     const TEventLog& log = session.log();
     for (int row = 0; row < log.row_count(); ++row) {
-        text += "row " + std::to_string(row);
+        words("row ");
+        number(row);
         for (int column = 0; column < log_columns; ++column) {
-            text += " | " + log.cell(row, column);
+            words(" | ");
+            words(log.cell(row, column));
         }
-        text += " | counts " + log.counted(row).value_or("-") + "\n";
+        words(" | counts ");
+        const std::optional<std::string>& counted = log.counted(row);
+        words(counted ? std::string_view(*counted) : std::string_view("-"));
+        words("\n");
     }
     const TSessionSettings& settings = session.settings();
-    text += "settings " + std::to_string(settings.confirm_deletes) +
-            std::to_string(settings.warn_lineup_size) + std::to_string(settings.offer_save_after_snitch) +
-            "\n";
+    words("settings ");
+    for (const bool setting :
+         {settings.confirm_deletes, settings.warn_lineup_size, settings.offer_save_after_snitch}) {
+        number(setting);
+    }
+    words("\n");
     return text;
 }
