@@ -21,13 +21,16 @@ namespace {
 
 NOT_COVERED std::string with_checksums(std::string_view bytes) {
     std::string fixed;
+    // Its strings keep their room from line to line, and go with the input: room kept from one
+    // input to the next would be allocations never freed within one, which libFuzzer runs a second
+    // time looking for a leak.
+    TJournalRecord fields;
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
         std::string_view line = bytes.substr(0, end);
         if (const std::size_t mark = line.rfind("\t~"); mark != std::string_view::npos) {
             line = line.substr(0, mark);
         }
-        static TJournalRecord fields;  // its strings keep their room from line to line
         std::size_t field = 0;
         fields.resize(std::max<std::size_t>(fields.size(), 1));
         fields[0].clear();
@@ -65,7 +68,10 @@ extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t si
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
     TMatchSession& session = sample_session();
-    session.set_folders(folder, folder);
+    // Named once: named again for every input, the session would free the last input's paths and
+    // keep this one's, and libFuzzer would run many inputs twice looking for a leak.
+    static const bool in_folder = (session.set_folders(folder, folder), true);
+    (void)in_folder;
     // A player of a playing team taken out of the league, put back after the input.
     std::unique_ptr<TPlayer>* taken_from = nullptr;
     std::unique_ptr<TPlayer> taken;

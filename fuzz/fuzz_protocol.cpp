@@ -117,6 +117,9 @@ extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t si
     }
     FUZZ_CHECK(session.log().row_count() >= 2);
     session.end_journal("fuzz");
+    // The opened match given back within its input: its rows are freed as many as were made, and
+    // libFuzzer does not run the input again looking for a leak.
+    session.start_over();
     std::filesystem::remove_all(configuration() / "logs");
     return 0;
 }
