@@ -181,21 +181,26 @@ void TLogEditor::take_changes() {
     state_.edit_old_code.clear();
     const int rows_before = log_.row_count();
     if (engine_.apply_answered(new_code, row, answers)) {
-        if (log_.row_count() == rows_before) {
+        host_.show_notice(applied_1 + new_code + applied_2);
+        refused_ = false;
+        if (log_.row_count() != rows_before) {
+            // The command took its row away (the referees did not confirm a catch): nothing is
+            // left to edit there, and an Esc must not bring the text back into the row that moved
+            // up into its place.
+            row_removed(row);
+        } else {
             log_.set_counted(row, new_code);
             log_.set_cell(row, log_description_column, describe_command(engine_.match(), new_code));
             if (log_.cell(row, log_time_column).empty()) {
                 log_.set_cell(row, log_time_column, host_.match_clock_text());
             }
-        }
-        host_.show_notice(applied_1 + new_code + applied_2);
-        // Nothing is pending: the row shows and counts the new command (an editor still open on
-        // it hands that same text over when it closes).
-        state_.edit_old_code = new_code;
-        state_.edit_new_code = new_code;
-        refused_ = false;
-        if (row == opened_row_ && opened_column_ == log_code_column) {
-            restore_text_ = new_code;
+            // Nothing is pending: the row shows and counts the new command (an editor still open
+            // on it hands that same text over when it closes).
+            state_.edit_old_code = new_code;
+            state_.edit_new_code = new_code;
+            if (row == opened_row_ && opened_column_ == log_code_column) {
+                restore_text_ = new_code;
+            }
         }
         tables_.refresh_team_grids();
         tables_.refresh_score_labels();
@@ -261,6 +266,13 @@ void TLogEditor::delete_current_row() {
         return;
     }
     take_back(row, log_.cell(row, log_code_column));
+    row_removed(row);
+    log_.remove_log_row(row);
+    tables_.refresh_team_grids();
+    tables_.refresh_score_labels();
+}
+
+void TLogEditor::row_removed(int row) {
     // What the editing remembers by row number follows the rows that move up.
     if (row == state_.edit_row) {
         refused_ = false;
@@ -273,7 +285,4 @@ void TLogEditor::delete_current_row() {
     } else if (row < opened_row_) {
         --opened_row_;
     }
-    log_.remove_log_row(row);
-    tables_.refresh_team_grids();
-    tables_.refresh_score_labels();
 }

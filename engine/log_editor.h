@@ -74,6 +74,9 @@ public:
 
 private:
     void delete_current_row();
+    // Row `row` is gone, or about to go: nothing of it is pending or open, and the rows below it
+    // are remembered one up.
+    void row_removed(int row);
     // Takes back what row `row` counts, if anything. A command that was never counted is never
     // taken back; a text there that is no valid command gets its message, as a take-back would.
     void take_back(int row, const std::string& shown);
