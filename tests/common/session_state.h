@@ -22,31 +22,34 @@ NOT_COVERED inline std::string session_state(const TMatchSession& session, bool 
         char digits[24];
         text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
     };
-    const auto words = [&text](std::string_view part) { text.append(part); };
     const TMatch& match = session.match();
-    words("teams ");
+    text += "teams ";
     number(match.match_teams[1]);
-    words(" ");
+    text += " ";
     number(match.match_teams[2]);
-    words("\n");
+    text += "\n";
     for (const auto& team : match.teams_table) {
         if (!team) {
             continue;
         }
-        words("team ");
+        text += "team ";
         number(team->id);
-        words(" ");
+        text += " ";
         number(team->score);
-        words("\n");
+        text += "\n";
         for (const auto& p : team->players) {
             if (!p) {
                 continue;
             }
-            words("player ");
+            text += "player ";
             number(p->id);
             const auto field = [&](long long value, bool shown) {
-                words(" ");
-                shown ? number(value) : words("-");
+                text += ' ';
+                if (shown) {
+                    number(value);
+                } else {
+                    text += '-';
+                }
             };
             field(p->position, true);
             field(p->on_field, with_field);
@@ -55,35 +58,35 @@ NOT_COVERED inline std::string session_state(const TMatchSession& session, bool 
             field(p->goals, true);
             field(p->own_goals, true);
             field(p->rating, with_field);
-            words("\n");
+            text += "\n";
         }
     }
     if (match.starting_lineup) {
         for (const std::string& id : *match.starting_lineup) {
-            words("lineup ");
-            words(id);
-            words("\n");
+            text += "lineup ";
+            text += id;
+            text += "\n";
         }
     }
     const TEventLog& log = session.log();
     for (int row = 0; row < log.row_count(); ++row) {
-        words("row ");
+        text += "row ";
         number(row);
         for (int column = 0; column < log_columns; ++column) {
-            words(" | ");
-            words(log.cell(row, column));
+            text += " | ";
+            text += log.cell(row, column);
         }
-        words(" | counts ");
+        text += " | counts ";
         const std::optional<std::string>& counted = log.counted(row);
-        words(counted ? std::string_view(*counted) : std::string_view("-"));
-        words("\n");
+        text += counted ? std::string_view(*counted) : std::string_view("-");
+        text += "\n";
     }
     const TSessionSettings& settings = session.settings();
-    words("settings ");
+    text += "settings ";
     for (const bool setting :
          {settings.confirm_deletes, settings.warn_lineup_size, settings.offer_save_after_snitch}) {
         number(setting);
     }
-    words("\n");
+    text += "\n";
     return text;
 }
