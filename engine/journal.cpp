@@ -28,24 +28,38 @@ std::string hex8(uint32_t value) {
     return text;
 }
 
+// The bytes a field escapes: the escape itself and what would end a field or a line.
+constexpr bool escaped(char c) {
+    return c == '\\' || c == '\t' || c == '\n' || c == '\r';
+}
+
 void append_escaped(std::string& line, std::string_view field) {
-    for (const char c : field) {
-        switch (c) {
-            case '\\':
-                line += "\\\\";
-                break;
+    // A run of plain bytes goes in at once: a journal line is mostly plain, and is written for
+    // every change to the match.
+    for (std::size_t from = 0;;) {
+        std::size_t at = from;
+        while (at < field.size() && !escaped(field[at])) {
+            ++at;
+        }
+        line.append(field.substr(from, at - from));
+        if (at == field.size()) {
+            return;
+        }
+        line += '\\';
+        switch (field[at]) {
             case '\t':
-                line += "\\t";
+                line += 't';
                 break;
             case '\n':
-                line += "\\n";
+                line += 'n';
                 break;
             case '\r':
-                line += "\\r";
+                line += 'r';
                 break;
             default:
-                line += c;
+                line += '\\';
         }
+        from = at + 1;
     }
 }
 
@@ -65,60 +79,60 @@ std::optional<uint32_t> hex8_value(std::string_view digits) {
     return value;
 }
 
-// The fields of a line's body (the part before its checksum); nothing for a bad escape.
+// The fields of a line's body (the part before its checksum); nothing for a bad escape, a carriage
+// return or a zero byte.
 std::optional<TJournalRecord> split_fields(std::string_view body) {
     TJournalRecord fields;
     fields.reserve(static_cast<std::size_t>(std::count(body.begin(), body.end(), '\t')) + 1);
-    if (body.find_first_of("\\\r", 0) == std::string_view::npos &&
-        body.find('\0') == std::string_view::npos) {
-        // Nothing escaped (the usual line): the fields are the pieces between the tabs.
-        for (std::size_t start = 0;;) {
-            const std::size_t tab = body.find('\t', start);
-            fields.emplace_back(body.substr(start, tab == std::string_view::npos ? tab : tab - start));
-            if (tab == std::string_view::npos) {
-                return fields;
-            }
-            start = tab + 1;
-        }
-    }
     fields.emplace_back();
-    for (std::size_t at = 0; at < body.size(); ++at) {
-        const char c = body[at];
-        if (c == '\t') {
-            fields.emplace_back();
-        } else if (c == '\\') {
-            if (++at == body.size()) {
-                return std::nullopt;
-            }
-            switch (body[at]) {
-                case '\\':
-                    fields.back() += '\\';
-                    break;
-                case 't':
-                    fields.back() += '\t';
-                    break;
-                case 'n':
-                    fields.back() += '\n';
-                    break;
-                case 'r':
-                    fields.back() += '\r';
-                    break;
-                default:
-                    return std::nullopt;
-            }
-        } else if (c == '\r' || c == '\0') {
-            return std::nullopt;
-        } else {
-            fields.back() += c;
+    for (std::size_t from = 0;;) {
+        // A run of plain bytes goes in at once.
+        std::size_t at = from;
+        while (at < body.size() && body[at] != '\t' && body[at] != '\\' && body[at] != '\r' &&
+               body[at] != '\0') {
+            ++at;
         }
+        fields.back().append(body.substr(from, at - from));
+        if (at == body.size()) {
+            return fields;
+        }
+        if (body[at] == '\t') {
+            fields.emplace_back();
+            from = at + 1;
+            continue;
+        }
+        if (body[at] != '\\' || at + 1 == body.size()) {
+            return std::nullopt;
+        }
+        switch (body[at + 1]) {
+            case '\\':
+                fields.back() += '\\';
+                break;
+            case 't':
+                fields.back() += '\t';
+                break;
+            case 'n':
+                fields.back() += '\n';
+                break;
+            case 'r':
+                fields.back() += '\r';
+                break;
+            default:
+                return std::nullopt;
+        }
+        from = at + 2;
     }
-    return fields;
 }
 
 }  // namespace
 
 std::string journal_line(const TJournalRecord& fields) {
     std::string line;
+    std::size_t size = fields.size() + 11;  // the tabs, the checksum and the line's end
+    for (const std::string& field : fields) {
+        size += field.size();
+    }
+    line.reserve(size);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) {
             line += '\t';

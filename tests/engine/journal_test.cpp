@@ -1,6 +1,7 @@
 // The match journal: its format, and a match rebuilt from it exactly, whatever happened in it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -44,6 +45,29 @@ TEST(JournalFormat, RecordsComeBackAsWrittenAndADamagedTailIsLeftOut) {
         const TJournalContents contents = read_journal(item.bytes);
         EXPECT_EQ(contents.records.size(), item.records) << item.problem;
         EXPECT_EQ(contents.problem, item.problem);
+    }
+
+    // A line whose checksum is right but whose fields cannot have been written so: the program
+    // never writes a raw carriage return or zero byte, nor a backslash that escapes nothing known.
+    const auto signed_line = [](std::string_view body) {
+        uint32_t hash = 2166136261u;
+        for (const char c : body) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
+        char check[9];
+        std::snprintf(check, sizeof check, "%08x", hash);
+        return std::string(body) + "\t~" + check + "\n";
+    };
+    EXPECT_EQ(read_journal(journal_line({journal_magic, "1"}) + signed_line("cell\tA\\tB\\\\C"))
+                  .records.at(0)
+                  .at(1),
+              "A\tB\\C");  // escaped rightly, such a line is read: its checksum is right
+    for (const std::string_view body : std::initializer_list<std::string_view>{
+             "cell\tA\\x", "cell\tA\\", "cell\tA\rB", std::string_view("cell\tA\0B", 8)}) {
+        const TJournalContents contents =
+            read_journal(journal_line({journal_magic, "1"}) + signed_line(body));
+        EXPECT_TRUE(contents.records.empty()) << body;
+        EXPECT_EQ(contents.problem, "строка 2: повреждена") << body;
     }
 }
 
