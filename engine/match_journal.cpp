@@ -348,6 +348,10 @@ void TMatchJournal::rows_removed(int first, int /*last*/) {
 }
 
 void TMatchJournal::cell_changed(int row, int column) {
+    // The most frequent record, a copy of the cell: not even built while nothing is written.
+    if (!writer_.is_open()) {
+        return;
+    }
     record({name_of(TKind::cell), std::to_string(row), std::to_string(column), log_.cell(row, column)});
 }
 

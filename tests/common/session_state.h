@@ -3,90 +3,118 @@
 // with what it counts, the settings.
 #pragma once
 
-#include <charconv>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "match_session.h"
 #include "not_covered.h"
 
+// The text is gathered a line at a time in a buffer of its own and written out whole: the log
+// editing fuzz target asks for it twice at every undo, and there every call into the string class
+// is an instrumented function of the program (std::to_chars too), once for every number and cell.
+class TStateText {
+public:
+    NOT_COVERED TStateText() { text_.reserve(16384); }
+    NOT_COVERED TStateText& operator<<(std::string_view part) {
+        if (used_ + part.size() > sizeof line_) {
+            end_line();
+            text_.append(part);
+            return *this;
+        }
+        for (const char c : part) {
+            line_[used_++] = c;
+        }
+        return *this;
+    }
+    NOT_COVERED TStateText& operator<<(char c) { return *this << std::string_view(&c, 1); }
+    NOT_COVERED TStateText& operator<<(long long value) {
+        char digits[24];
+        std::size_t at = sizeof digits;
+        unsigned long long rest = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                            : static_cast<unsigned long long>(value);
+        do {
+            digits[--at] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (value < 0) {
+            digits[--at] = '-';
+        }
+        return *this << std::string_view(digits + at, sizeof digits - at);
+    }
+    NOT_COVERED void end_line() {
+        text_.append(line_, used_);
+        used_ = 0;
+    }
+    NOT_COVERED std::string take() {
+        end_line();
+        return std::move(text_);
+    }
+
+private:
+    std::string text_;
+    char line_[512];
+    std::size_t used_ = 0;
+};
+
 // `with_field`: who is on the field and the ratings too (taking a substitution back sets the flags
 // instead of restoring them, so a match undone and redone may differ there and only there).
-// Built by appending into one string: the log editing fuzz target asks for it twice at every undo,
-// and a temporary string for every number and cell was a fifth of what a long input cost.
 NOT_COVERED inline std::string session_state(const TMatchSession& session, bool with_field = true) {
-    std::string text;
-    text.reserve(16384);
-    const auto number = [&text](long long value) {
-        char digits[24];
-        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    };
+    TStateText text;
     const TMatch& match = session.match();
-    text += "teams ";
-    number(match.match_teams[1]);
-    text += " ";
-    number(match.match_teams[2]);
-    text += "\n";
+    text << "teams " << static_cast<long long>(match.match_teams[1]) << ' '
+         << static_cast<long long>(match.match_teams[2]) << '\n';
     for (const auto& team : match.teams_table) {
         if (!team) {
             continue;
         }
-        text += "team ";
-        number(team->id);
-        text += " ";
-        number(team->score);
-        text += "\n";
+        text << "team " << static_cast<long long>(team->id) << ' ' << static_cast<long long>(team->score)
+             << '\n';
         for (const auto& p : team->players) {
             if (!p) {
                 continue;
             }
-            text += "player ";
-            number(p->id);
-            const auto field = [&](long long value, bool shown) {
-                text += ' ';
+            text << "player " << static_cast<long long>(p->id);
+            for (const auto& [value, shown] : {std::pair<long long, bool>{p->position, true},
+                                               {p->on_field, with_field},
+                                               {p->fouls, true},
+                                               {p->tech_fouls, true},
+                                               {p->goals, true},
+                                               {p->own_goals, true},
+                                               {p->rating, with_field}}) {
+                text << ' ';
                 if (shown) {
-                    number(value);
+                    text << value;
                 } else {
-                    text += '-';
+                    text << '-';
                 }
-            };
-            field(p->position, true);
-            field(p->on_field, with_field);
-            field(p->fouls, true);
-            field(p->tech_fouls, true);
-            field(p->goals, true);
-            field(p->own_goals, true);
-            field(p->rating, with_field);
-            text += "\n";
+            }
+            text << '\n';
+            text.end_line();
         }
     }
     if (match.starting_lineup) {
         for (const std::string& id : *match.starting_lineup) {
-            text += "lineup ";
-            text += id;
-            text += "\n";
+            text << "lineup " << id << '\n';
         }
     }
     const TEventLog& log = session.log();
     for (int row = 0; row < log.row_count(); ++row) {
-        text += "row ";
-        number(row);
+        text << "row " << static_cast<long long>(row);
         for (int column = 0; column < log_columns; ++column) {
-            text += " | ";
-            text += log.cell(row, column);
+            text << " | " << log.cell(row, column);
         }
-        text += " | counts ";
         const std::optional<std::string>& counted = log.counted(row);
-        text += counted ? std::string_view(*counted) : std::string_view("-");
-        text += "\n";
+        text << " | counts " << (counted ? std::string_view(*counted) : std::string_view("-")) << '\n';
+        text.end_line();
     }
     const TSessionSettings& settings = session.settings();
-    text += "settings ";
+    text << "settings ";
     for (const bool setting :
          {settings.confirm_deletes, settings.warn_lineup_size, settings.offer_save_after_snitch}) {
-        number(setting);
+        text << static_cast<long long>(setting);
     }
-    text += "\n";
-    return text;
+    text << '\n';
+    return text.take();
 }
