@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -28,9 +30,12 @@ std::string hex8(uint32_t value) {
     return text;
 }
 
-// The bytes a field escapes: the escape itself and what would end a field or a line.
+// The bytes a field escapes (the escape itself and what would end a field or a line), each with
+// the letter that stands for it after a backslash; one table for the writer and the reader.
+constexpr std::pair<char, char> escapes[] = {{'\\', '\\'}, {'\t', 't'}, {'\n', 'n'}, {'\r', 'r'}};
+
 constexpr bool escaped(char c) {
-    return c == '\\' || c == '\t' || c == '\n' || c == '\r';
+    return std::any_of(std::begin(escapes), std::end(escapes), [c](const auto& e) { return e.first == c; });
 }
 
 void append_escaped(std::string& line, std::string_view field) {
@@ -46,19 +51,9 @@ void append_escaped(std::string& line, std::string_view field) {
             return;
         }
         line += '\\';
-        switch (field[at]) {
-            case '\t':
-                line += 't';
-                break;
-            case '\n':
-                line += 'n';
-                break;
-            case '\r':
-                line += 'r';
-                break;
-            default:
-                line += '\\';
-        }
+        line += std::find_if(std::begin(escapes), std::end(escapes), [c = field[at]](const auto& e) {
+                    return e.first == c;
+                })->second;
         from = at + 1;
     }
 }
@@ -104,22 +99,12 @@ std::optional<TJournalRecord> split_fields(std::string_view body) {
         if (body[at] != '\\' || at + 1 == body.size()) {
             return std::nullopt;
         }
-        switch (body[at + 1]) {
-            case '\\':
-                fields.back() += '\\';
-                break;
-            case 't':
-                fields.back() += '\t';
-                break;
-            case 'n':
-                fields.back() += '\n';
-                break;
-            case 'r':
-                fields.back() += '\r';
-                break;
-            default:
-                return std::nullopt;
+        const auto* escape = std::find_if(std::begin(escapes), std::end(escapes),
+                                          [c = body[at + 1]](const auto& e) { return e.second == c; });
+        if (escape == std::end(escapes)) {
+            return std::nullopt;
         }
+        fields.back() += escape->first;
         from = at + 2;
     }
 }
