@@ -7,7 +7,16 @@
 # A run takes hours for the deep targets; leave it be: a worker stopped and resumed (SIGSTOP,
 # a suspended terminal) counts the pause against the input it was running and reports a timeout.
 # To share the machine, lower its priority instead (renice).
+# A run longer than the machine is yours goes on in parts: Ctrl+C (or a TERM) stops it, prints how
+# many inputs ran and found nothing, and packs the corpus grown so far into fuzz/corpus/TARGET.tgz;
+# the next run, on this machine or another, starts from that corpus again. For a corpus whose run
+# was ended some other way (a reboot), `bash tools/fuzz.sh --keep TARGET` packs it alone.
 set -euo pipefail
+keep_only=no
+if [ "${1:-}" = "--keep" ]; then
+    keep_only=yes
+    shift
+fi
 target=${1:?"Which target: fuzz_config, fuzz_commands, fuzz_log_editing, fuzz_journal, fuzz_protocol or fuzz_board_requests"}
 inputs=${2:-10000000}
 workers=${3:-2}
@@ -23,8 +32,35 @@ export ASAN_OPTIONS
 IFS=';' read -r -a options <<<"$(cached FIELDTALLY_FUZZ_OPTIONS)"
 corpus="$fuzz/fuzz/corpus/$target"
 seeds="$root/fuzz/seeds/$target"
+kept="$root/fuzz/corpus/$target.tgz"
 out="$fuzz/long/$target"
 mkdir -p "$corpus" "$out"
+
+# The corpus reduced to the inputs that each reach something no other one does (libFuzzer's merge),
+# packed where git can carry it to the next part of the run.
+keep_corpus() {
+    local merged
+    merged=$(mktemp -d)
+    if ! "$fuzz/fuzz/$target" -merge=1 "$merged" "$corpus" "${options[@]}" >"$out/merge.log" 2>&1; then
+        echo "$target: the corpus could not be reduced; what happened is in $out/merge.log" >&2
+        rm -rf "$merged"
+        return 1
+    fi
+    mkdir -p "$(dirname "$kept")"
+    # The same inputs pack into the same bytes, so that git sees a change only where there is one.
+    tar -C "$merged" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cf - . |
+        gzip -n -9 >"$kept.new"
+    mv "$kept.new" "$kept"
+    echo "$target: its corpus, $(find "$merged" -type f | wc -l) inputs, is kept in ${kept#"$root"/}"
+    rm -rf "$merged"
+}
+if [ "$keep_only" = yes ]; then
+    keep_corpus
+    exit 0
+fi
+if [ -f "$kept" ]; then  # a run that stopped before its end goes on from where it was
+    tar -C "$corpus" --skip-old-files -xzf "$kept"
+fi
 rm -f "$out"/worker-*.log
 
 start=$(date +%s)
@@ -37,11 +73,24 @@ for ((w = 1; w <= workers; w++)); do
     pids+=($!)
 done
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+# Stopped from outside: each worker prints its totals and ends with libFuzzer's exit code for an
+# interrupted run.
+stopped=0
+interrupted=72
+trap 'stopped=1; kill -TERM "${pids[@]}" 2>/dev/null || true' INT TERM
 echo "$target: $inputs inputs, $workers workers, logs in $out"
 
 failed=0
-for ((left = workers; left > 0; left--)); do  # the workers are this script's only children
-    if ! wait -n; then
+left=$workers
+while ((left > 0)); do  # the workers are this script's only children
+    ended=
+    code=0
+    wait -n -p ended || code=$?
+    if [ -z "${ended:-}" ]; then
+        continue  # the wait was cut short by a signal: no worker has ended
+    fi
+    left=$((left - 1))
+    if ((code != 0 && !(stopped && code == interrupted))); then
         failed=1
         kill "${pids[@]}" 2>/dev/null || true  # one fault is enough: the others stop with it
     fi
@@ -59,5 +108,10 @@ if ((failed)); then
     done
     echo "$target: FAILED" >&2
     exit 1
+fi
+if ((stopped)); then
+    echo "$target: stopped before its end, clean so far"
+    keep_corpus
+    exit 0
 fi
 echo "$target: clean"
