@@ -63,27 +63,26 @@ if [ -f "$kept" ]; then  # a run that stopped before its end goes on from where 
 fi
 rm -f "$out"/worker-*.log
 
+# Stopped from outside, each worker prints its totals and ends with this code, told apart from a
+# fault's.
+interrupted=72
 start=$(date +%s)
 pids=()
 for ((w = 1; w <= workers; w++)); do
     share=$((inputs / workers + (w == 1 ? inputs % workers : 0)))
     # New inputs go to the shared corpus, where the other workers pick them up as they go.
     "$fuzz/fuzz/$target" "$corpus" "$seeds" -runs="$share" "${options[@]}" -artifact_prefix="$out/" \
-        >"$out/worker-$w.log" 2>&1 &
+        -interrupt_exit_code="$interrupted" >"$out/worker-$w.log" 2>&1 &
     pids+=($!)
 done
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
-# Stopped from outside: each worker prints its totals and ends with libFuzzer's exit code for an
-# interrupted run.
 stopped=0
-interrupted=72
 trap 'stopped=1; kill -TERM "${pids[@]}" 2>/dev/null || true' INT TERM
 echo "$target: $inputs inputs, $workers workers, logs in $out"
 
 failed=0
 left=$workers
 while ((left > 0)); do  # the workers are this script's only children
-    ended=
     code=0
     wait -n -p ended || code=$?
     if [ -z "${ended:-}" ]; then
