@@ -5,8 +5,10 @@
 // on its input rather than on building the league again for each one.
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -72,11 +74,27 @@ inline TMatch sample_match() {
 
 // A folder of this process's own for what a target writes, in memory where the system has one: the
 // journal is written and flushed as the program does, without waiting on a disk for every input.
+// A run that was killed, or that stopped at a fault, never removed its folder: those of processes
+// that no longer exist are removed here, so that such folders do not fill memory over many runs.
 inline std::filesystem::path fuzz_folder(const std::string& name) {
     const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
                                            ? std::filesystem::path("/dev/shm")
                                            : std::filesystem::temp_directory_path();
-    return base / ("fieldtally-" + name + "-" + std::to_string(::getpid()));
+    const std::string prefix = "fieldtally-" + name + "-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+        const std::string folder = entry.path().filename().string();
+        if (folder.rfind(prefix, 0) != 0 || folder.size() == prefix.size() ||
+            folder.find_first_not_of("0123456789", prefix.size()) != std::string::npos ||
+            folder.size() - prefix.size() > 9) {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(folder.substr(prefix.size())));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
+    return base / (prefix + std::to_string(::getpid()));
 }
 
 // The session started over on the sample match as set up.
