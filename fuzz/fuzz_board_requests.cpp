@@ -47,8 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string answer;
     char buffer[8192];
     bool closed = false;
-    for (int round = 0; round < 200 && !closed; ++round) {
+    // A request the client never finished is kept open by the server, waiting for the rest, and a
+    // push stream idles once it has sent the state: after a few rounds that bring nothing, nothing
+    // more comes (the server has no timer that fires within a round), and the connection is ended.
+    int idle = 0;
+    for (int round = 0; round < 200 && !closed && idle < 3; ++round) {
         server->run();
+        const std::size_t before = answer.size();
         for (;;) {
             const ssize_t n = ::recv(ends[1], buffer, sizeof buffer, 0);
             if (n > 0) {
@@ -58,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             closed = n == 0;
             break;
         }
+        idle = answer.size() == before ? idle + 1 : 0;
         if (answer.size() > (1u << 20)) {
             break;  // a push stream goes on: enough of it
         }
