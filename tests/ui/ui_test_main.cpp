@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -19,6 +20,13 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);  // settings go to a folder of the tests' own
+    // and of this run's own: the window tests and the browser tests run side by side, and in one
+    // settings file a board turned off at the end of a test in one program overwrote a board just
+    // turned on in the other before it was read back.
+    if (run_folder.isValid()) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           run_folder.filePath(QStringLiteral("settings")));
+    }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     testing::InitGoogleTest(&argc, argv);

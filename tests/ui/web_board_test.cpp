@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTcpSocket>
 #include <QTest>
@@ -99,6 +101,13 @@ TEST_F(WebBoard, TheCommandLinesPortServesItAndATakenPortIsSaidToBe) {
     TMatchSession other;
     EXPECT_EQ(TWebBoard::start(other, setting, problem), nullptr);
     EXPECT_FALSE(problem.isEmpty());
+}
+
+// The window tests and the browser tests run side by side: a board turned off at the end of a test
+// in one of them must not be one turned off in the other.
+TEST(WebBoardSetting, IsRememberedInAFolderOfThisTestRunsOwn) {
+    const QString file = QSettings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally")).fileName();
+    EXPECT_TRUE(file.startsWith(QDir::tempPath() + QLatin1Char('/'))) << file.toStdString();
 }
 
 }  // namespace
