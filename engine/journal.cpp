@@ -1,4 +1,6 @@
 #include "journal.h"
+
+#include "integer.h"
 #include "system_reason.h"
 
 #include <fcntl.h>
@@ -148,7 +150,10 @@ TJournalContents read_journal(std::string_view bytes) {
             stop("оборвана");  // torn by a crash: dropped
             break;
         }
-        const std::string_view line = bytes.substr(at, end - at);
+        std::string_view line = bytes.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);  // a journal that went through a tool that ends lines with CR LF
+        }
         const std::size_t mark = line.rfind("\t~");
         if (mark == std::string_view::npos || line.size() - mark != 10 ||
             hex8_value(line.substr(mark + 2)) != fnv1a(line.substr(0, mark))) {
@@ -165,12 +170,12 @@ TJournalContents read_journal(std::string_view bytes) {
                 stop("это не журнал матча");
                 break;
             }
-            try {
-                contents.version = std::stoi((*fields)[1]);
-            } catch (...) {
+            const std::optional<int64_t> version = parse_decimal((*fields)[1]);
+            if (!version || *version < 1 || *version > 1000) {
                 stop("неизвестная версия журнала");
                 break;
             }
+            contents.version = static_cast<int>(*version);
         } else {
             contents.records.push_back(std::move(*fields));
             contents.record_ends.push_back(end + 1);
@@ -185,6 +190,9 @@ TJournalContents read_journal(std::string_view bytes) {
             end = bytes.size();
         }
         std::string_view line = bytes.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
         if (const std::size_t mark = line.rfind("\t~"); mark != std::string_view::npos) {
             line = line.substr(0, mark);
         }

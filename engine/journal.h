@@ -24,7 +24,7 @@
 #include <vector>
 
 inline constexpr const char* journal_magic = "fieldtally-journal";
-inline constexpr int journal_version = 2;
+inline constexpr int journal_version = 3;
 inline constexpr const char* journal_extension = ".ftj";
 
 // One record: its fields, the kind first.

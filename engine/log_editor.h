@@ -1,6 +1,9 @@
-// Correcting the event log by hand: typing a command, changing one, deleting a row. A changed
-// command is taken back and the new one applied; the state between the grid's notifications
-// is TLogEditState.
+// Correcting the event log by hand: typing a command, changing one, deleting a row. What is typed
+// stays the editor's until it is committed (Enter, Up, Down, another cell chosen, the editor
+// closed): only then is the old command taken back, the new one applied and the row's cell
+// written. The log, and everyone who listens to it (the journal, the board, the history), hear
+// nothing of a correction before that. The state between the grid's notifications is
+// TLogEditState.
 #pragma once
 
 #include <string>
@@ -15,8 +18,6 @@ public:
     // The log row and column of the grid's current cell.
     virtual int current_row() = 0;
     virtual int current_column() = 0;
-    // Lets the window handle what is waiting (repaints, timer ticks, queued input).
-    virtual void let_pending_input_run() = 0;
 };
 
 // The grid, and what else the editing asks of the window around it.
@@ -39,35 +40,33 @@ public:
                TLogEditHost& host)
         : log_(log), state_(state), engine_(engine), tables_(tables), host_(host) {}
 
-    // The cell editor loads a cell's text; `opening` when the editor has just opened on it.
+    // The cell editor loads a cell's text (what the log holds for it); `opening` when the editor
+    // has just opened on it.
     void lbAllEventsGetEditText(int column, int row, const std::string& text, bool opening);
-    // The editor's text changed; the cell already holds it. `closing` when the editor hands its
-    // text over as it closes: nothing new was typed, and the gesture that closed it (a click
-    // elsewhere, say) is still being handled, so pending messages must not run in the middle of it.
+    // The editor's text changed. The log keeps what it holds: the text is the editor's until it is
+    // committed. `closing` when the editor hands its text over as it closes: the text is pending
+    // then, to be committed by what closed the editor or right after it (settle_pending_edit).
     void lbAllEventsSetEditText(int column, int row, const std::string& text, bool closing = false);
     // A cell is about to become current.
     void lbAllEventsSelectCell(int column, int row);
-    // A key went down in the grid or its editor. True when the key has been dealt with here
-    // and the grid must not handle it too.
+    // A key went down in the grid or its editor. True when the key has been dealt with here and
+    // the grid must not handle it too; for Esc, the open editor then shows the cell's text again.
     bool lbAllEventsKeyDown(TLogKey key);
-    // Commits the pending edit: the old command taken back, the new one applied. Never runs
-    // inside another commit.
+    // Commits the pending edit: the old command taken back, the typed text written into its cell and
+    // applied. A text the engine refuses stays in the row, counting nothing, to be corrected.
     void take_changes();
 
     // Commits a hand edit that was typed but not yet committed, before something else changes the
-    // match (an event entry, a save): no row may show one command while the counters hold another.
-    // A refused edit is tried again (it may have been put right since).
-    void settle_pending_edit();
-    // The log is about to be emptied for another match: nothing of this one is left to describe.
-    void forget() { refused_ = false; }
-    // Gives up the pending edit (an event entry has completed): nothing is pending afterwards. A
-    // refused edit's row keeps the typed text, and its description then tells what that text is,
-    // no longer the event taken back.
-    void discard_pending_edit();
+    // match (an event entry, a save, an undo).
+    void settle_pending_edit() { take_changes(); }
+    // The log is about to be emptied for another match: nothing of this one is pending.
+    void forget() { reset(); }
+    // Gives up the pending edit (an event entry has completed): nothing is pending afterwards. An
+    // editor still open hands its text over when it closes, and that commits it then.
+    void discard_pending_edit() { state_.edit_new_code = state_.edit_old_code; }
 
-    bool committing() const { return committing_; }
-    // An edit is typed and not committed, or was refused and is still being typed.
-    bool pending() const { return refused_ || state_.edit_old_code != state_.edit_new_code; }
+    // An edit is typed and not committed.
+    bool pending() const { return state_.edit_old_code != state_.edit_new_code; }
     // The log changed under the editing as a whole (an undo, a redo): no edit is pending, no cell is
     // remembered, and the editor, closed, opens afresh.
     void reset();
@@ -80,20 +79,16 @@ private:
     // Takes back what row `row` counts, if anything. A command that was never counted is never
     // taken back; a text there that is no valid command gets its message, as a take-back would.
     void take_back(int row, const std::string& shown);
-    void describe_refused_row();
 
     TLogRows& log_;
     TLogEditState& state_;
     TMatchEngine& engine_;
     TMatchHost& tables_;
     TLogEditHost& host_;
-    // The cell the editor opened on, and the text Esc brings back there: what the cell held when
-    // the editor opened, or what was committed or kept since.
+    // The cell the editor opened on: Esc there brings back what the log holds for it.
     int opened_row_ = -1;
     int opened_column_ = -1;
-    std::string restore_text_;
-    // The pending edit's text was tried and refused; the old command is already taken back.
-    bool refused_ = false;
-    std::string refused_code_;  // the text that was refused
-    bool committing_ = false;
+    // The row whose text was committed and refused here, as long as it shows that text: correcting
+    // it takes nothing back, and says nothing of the refused text again.
+    int refused_row_ = -1;
 };

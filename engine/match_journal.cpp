@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
 #include "command.h"
 #include "match_clock.h"
+#include "match_identity.h"
 
 namespace {
 
@@ -39,16 +42,17 @@ enum class TKind {
     restored,
     end,
     commit,
+    typing,
     unknown
 };
-constexpr std::array<std::pair<TKind, const char*>, 19> kind_names{{
+constexpr std::array<std::pair<TKind, const char*>, 20> kind_names{{
     {TKind::begin, "begin"},   {TKind::settings, "settings"}, {TKind::team, "team"},
     {TKind::player, "player"}, {TKind::lineup, "lineup"},     {TKind::row, "row"},
     {TKind::ready, "ready"},   {TKind::insert, "insert"},     {TKind::remove, "remove"},
     {TKind::cell, "cell"},     {TKind::apply, "apply"},       {TKind::undo, "undo"},
     {TKind::answer, "answer"}, {TKind::clock, "clock"},       {TKind::setting, "setting"},
     {TKind::saved, "saved"},   {TKind::restored, "restored"}, {TKind::end, "end"},
-    {TKind::commit, "commit"},
+    {TKind::commit, "commit"}, {TKind::typing, "typing"},
 }};
 constexpr std::array<std::pair<TSetting, const char*>, 3> setting_names{{
     {TSetting::confirm_deletes, "confirm_deletes"},
@@ -253,9 +257,12 @@ std::optional<std::string> TMatchJournal::start(const std::filesystem::path& fol
     // The match as it stands when it is set up: every record of it, so that the journal alone
     // rebuilds it (a second match of a run keeps the log and the counters of the first).
     record({name_of(TKind::begin), std::to_string(first->id), std::to_string(second->id), first->shortname,
-            second->shortname});
-    record({name_of(TKind::settings), flag(settings_.confirm_deletes), flag(settings_.warn_lineup_size),
-            flag(settings_.offer_save_after_snitch)});
+            second->shortname, match_.identity});
+    TJournalRecord settings{name_of(TKind::settings)};
+    for (const auto& [setting, name] : setting_names) {
+        settings.push_back(std::string(name) + "=" + flag(settings_.get(setting)));
+    }
+    record(settings);
     record({name_of(TKind::clock), match_.clock_running ? "start" : "stop"});
     for (const auto& team : match_.teams_table) {
         if (!team) {
@@ -333,6 +340,12 @@ void TMatchJournal::timeout_ended(int row) {
 
 void TMatchJournal::effect(const std::string& command, int row, bool undo) {
     record({name_of(undo ? TKind::undo : TKind::apply), std::to_string(row), command});
+}
+
+void TMatchJournal::typing(int row, int column, const std::string& text) {
+    if (writer_.is_open() && row >= 1 && row < log_.row_count() && column >= 0 && column < log_columns) {
+        record({name_of(TKind::typing), std::to_string(row), std::to_string(column), text});
+    }
 }
 
 void TMatchJournal::saved(const std::filesystem::path& protocol) {
@@ -452,10 +465,26 @@ std::vector<TMatchJournal::TKept> TMatchJournal::kept(const std::filesystem::pat
         if (path.extension() != journal_extension || !entry.is_regular_file(error)) {
             continue;
         }
-        const TJournalContents contents = read_journal(read_journal_file(path).value_or(std::string()));
+        const std::optional<std::string> bytes = read_journal_file(path);
+        const TJournalContents contents = read_journal(bytes.value_or(std::string()));
         if (std::optional<TKept> found = describe_kept(path, contents, league)) {
             journals.push_back(std::move(*found));
+            continue;
         }
+        // Listed all the same, with the reason: a journal nobody is told of is a match lost unseen.
+        TKept unreadable;
+        unreadable.path = path;
+        unreadable.team1 = path.filename().string();
+        unreadable.unreadable = !bytes ? std::string("журнал не удалось прочитать")
+                                       : contents.problem.value_or("в журнале нет матча");
+        std::error_code time_error;
+        const auto written = std::filesystem::last_write_time(path, time_error);
+        if (!time_error) {
+            const auto moment = std::chrono::time_point_cast<std::chrono::milliseconds>(
+                std::chrono::file_clock::to_sys(written));
+            unreadable.last_change = local_time_text(moment.time_since_epoch().count(), false);
+        }
+        journals.push_back(std::move(unreadable));
     }
     std::sort(journals.begin(), journals.end(), [](const TKept& a, const TKept& b) {
         return a.last_change != b.last_change ? a.last_change > b.last_change : a.path > b.path;
@@ -517,17 +546,21 @@ bool TMatchJournal::fits(std::size_t fields, std::size_t wanted) const {
     return fields == wanted || (newer_ && fields > wanted);
 }
 
-std::optional<std::string> TMatchJournal::replay_begin(const std::vector<int64_t>& numbers,
+std::optional<std::string> TMatchJournal::replay_begin(const TJournalRecord& record,
+                                                       const std::vector<int64_t>& numbers,
                                                        std::size_t fields) {
     auto team_id = [&](std::size_t i) {
         return i < numbers.size() && numbers[i] >= 1 && numbers[i] <= max_team_id;
     };
-    if (!fits(fields, 4) || !team_id(0) || !team_id(1) || numbers[0] == numbers[1] ||
+    // Since the third version the match's identity follows the short names.
+    const std::size_t wanted = version_ >= 3 ? 5 : 4;
+    if (!fits(fields, wanted) || !team_id(0) || !team_id(1) || numbers[0] == numbers[1] ||
         find_team(match_, static_cast<int32_t>(numbers[0])) == nullptr ||
         find_team(match_, static_cast<int32_t>(numbers[1])) == nullptr) {
         return "команды матча нет среди загруженных";
     }
     match_.match_teams = {-1, static_cast<int32_t>(numbers[0]), static_cast<int32_t>(numbers[1])};
+    match_.identity = wanted == 5 && is_match_identity(record[7]) ? record[7] : new_match_identity();
     return std::nullopt;
 }
 
@@ -638,6 +671,36 @@ std::optional<std::string> TMatchJournal::replay_effect(const TJournalRecord& re
     return std::nullopt;
 }
 
+std::optional<std::string> TMatchJournal::replay_settings(const TJournalRecord& record,
+                                                          const std::vector<int64_t>& numbers) {
+    if (version_ < 3) {
+        // The settings in the order of the menu, 0 or 1 each.
+        if (!fits(record.size() - 3, 3) ||
+            std::any_of(numbers.begin(), numbers.begin() + 3, [](int64_t n) { return n != 0 && n != 1; })) {
+            return "неверные настройки";
+        }
+        settings_ = {numbers[0] == 1, numbers[1] == 1, numbers[2] == 1};
+        return std::nullopt;
+    }
+    // name=value pairs: a setting this version does not know is passed over, one it knows and
+    // that is missing keeps its default.
+    TSessionSettings read;
+    for (std::size_t i = 3; i < record.size(); ++i) {
+        const std::size_t equals = record[i].find('=');
+        const std::string value = equals == std::string::npos ? std::string() : record[i].substr(equals + 1);
+        if (equals == std::string::npos || (value != "0" && value != "1")) {
+            return "неверные настройки";
+        }
+        for (const auto& [setting, name] : setting_names) {
+            if (record[i].compare(0, equals, name) == 0 && std::strlen(name) == equals) {
+                read.set(setting, value == "1");
+            }
+        }
+    }
+    settings_ = read;
+    return std::nullopt;
+}
+
 std::optional<std::string> TMatchJournal::replay_setting(const TJournalRecord& record) {
     const std::optional<int64_t> value = fits(record.size() - 3, 2) ? decimal(record[4]) : std::nullopt;
     if (!value || (*value != 0 && *value != 1)) {
@@ -668,14 +731,10 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
     std::optional<std::string> problem;
     switch (kind_named(record[0])) {
         case TKind::begin:
-            problem = replay_begin(numbers, fields);
+            problem = replay_begin(record, numbers, fields);
             break;
         case TKind::settings:
-            if (!fits(fields, 3) || std::any_of(numbers.begin(), numbers.begin() + 3,
-                                                [](int64_t n) { return n != 0 && n != 1; })) {
-                return "неверные настройки";
-            }
-            settings_ = {numbers[0] == 1, numbers[1] == 1, numbers[2] == 1};
+            problem = replay_settings(record, numbers);
             break;
         case TKind::team:
             problem = replay_team(numbers, fields);
@@ -695,11 +754,19 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
                 return "строка добавлена вне журнала событий";
             }
             log_.insert_row(static_cast<int>(numbers[0]));
+            if (typed_ && typed_->row >= numbers[0]) {
+                ++typed_->row;
+            }
             break;
         case TKind::remove:
             if (!fits(fields, 1) || !is_row(numbers[0]) ||
                 !log_.remove_log_row(static_cast<int>(numbers[0]))) {
                 return "удалена строка, которой нет";
+            }
+            if (typed_ && typed_->row == numbers[0]) {
+                typed_.reset();
+            } else if (typed_ && typed_->row > numbers[0]) {
+                --typed_->row;
             }
             break;
         case TKind::cell:
@@ -707,6 +774,16 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
                 return "ячейка вне журнала событий";
             }
             log_.set_cell(static_cast<int>(numbers[0]), static_cast<int>(numbers[1]), record[5]);
+            if (typed_ && typed_->row == numbers[0] && typed_->column == numbers[1]) {
+                typed_.reset();  // what was typed there is committed (or given up for this)
+            }
+            break;
+        case TKind::typing:
+            // Only ever a note: what was being typed is no part of the match. The last one that
+            // was never committed is named after the restore.
+            if (fits(fields, 3) && is_row(numbers[0]) && numbers[1] >= 0 && numbers[1] < log_columns) {
+                typed_ = TTyped{static_cast<int>(numbers[0]), static_cast<int>(numbers[1]), record[5]};
+            }
             break;
         case TKind::apply:
         case TKind::undo:
@@ -789,6 +866,8 @@ TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& pat
     const std::string bytes = read_journal_file(path).value_or(std::string());
     const TJournalContents contents = read_journal(bytes);
     newer_ = contents.version > journal_version;
+    version_ = contents.version;
+    typed_.reset();
     // A journal of another version is never written under its version line.
     in_new_journal = in_new_journal || contents.version != journal_version;
     skipped_.clear();
@@ -831,6 +910,7 @@ TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& pat
     if (!lost.empty() || contents.problem) {
         result.left_out.push_back(lost_text(lost) + (broken ? " (" + *broken + ")" : std::string()));
     }
+    unconfirmed(result.left_out);
     result.restored = true;
     result.protocol_file = saved_to_;
     result.clock_was_running = match_.clock_running;
@@ -868,6 +948,43 @@ TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& pat
     }
     record({name_of(TKind::restored)});
     return result;
+}
+
+void TMatchJournal::unconfirmed(std::vector<std::string>& told) {
+    auto tell = [&told, this](int row, int column, const std::string& text) {
+        const std::string where = "строки " + std::to_string(row) + " «" + text + "»";
+        if (column == log_code_column) {
+            told.push_back(log_.cell(row, column).empty() && !log_.counted(row)
+                               ? "команда " + where + " не была подтверждена и не восстановлена"
+                               : "исправление " + where + " не было подтверждено и не восстановлено");
+        } else if (column == log_comment_column) {
+            told.push_back("комментарий " + where + " не был подтверждён и не восстановлен");
+        } else {
+            told.push_back("изменение " + where + " не было подтверждено и не восстановлено");
+        }
+    };
+    if (version_ < 3) {
+        // Until the third version every character typed into the log was written down as the
+        // cell's text, committed or not. A row whose text is not what it counts, or a command typed
+        // into the last row that never got its time, was being typed when the program stopped: the
+        // row is given back as it counted.
+        for (int row = 1; row + 1 < log_.row_count(); ++row) {
+            const std::string shown = log_.cell(row, log_code_column);
+            const std::optional<std::string>& counted = log_.counted(row);
+            const bool typed_new = !counted && !shown.empty() && log_.cell(row, log_time_column).empty() &&
+                                   log_.cell(row, log_description_column).empty() &&
+                                   validate_command(match_, shown).status == command_valid;
+            if ((counted && *counted != shown) || typed_new) {
+                log_.set_cell(row, log_code_column, counted.value_or(""));
+                tell(row, log_code_column, shown);
+            }
+        }
+        return;
+    }
+    if (typed_ && typed_->row < log_.row_count() && log_.cell(typed_->row, typed_->column) != typed_->text) {
+        tell(typed_->row, typed_->column, typed_->text);
+    }
+    typed_.reset();
 }
 
 void TMatchJournal::decline(const std::filesystem::path& path) {

@@ -7,8 +7,11 @@
 // kind, the local date and time it was written ("2026-12-15 09:45:12.345"; whole seconds in the
 // first version) and the match clock in milliseconds then:
 //
-//   begin    side1 side2 short1 short2         a match was set up: this journal's match
-//   settings confirm_deletes warn_lineup offer_save   (0 or 1 each)
+//   begin    side1 side2 short1 short2 identity
+//                                              a match was set up: this journal's match (no
+//                                              identity before the third version)
+//   settings name=0|1 ...                      the menu's settings (before the third version:
+//                                              confirm_deletes warn_lineup offer_save, 0 or 1 each)
 //   team     id score                          a team's score when the match was set up
 //   player   id position on_field fouls tech_fouls goals own_goals rating
 //   lineup   id ...                            the starting line-up
@@ -29,6 +32,8 @@
 //                                              the journal named)
 //   end      reason [successor]                the match ended cleanly (exit, new-match), or its
 //                                              journal was given up for the one named
+//   typing   row column text                   what an open cell editor shows: a note, never the
+//                                              record (since the third version)
 //   commit   score1 score2 events              an operation is complete: only what ends in a
 //                                              commit record is trusted, so that an operation cut
 //                                              off in the middle is dropped whole
@@ -76,6 +81,9 @@ public:
     void referees_answered(bool yes);
     void timeout_ended(int row);  // what the timeout's dialog left in its row
     void effect(const std::string& command, int row, bool undo);
+    // The text in an open cell editor changed: noted, never the record, so that a restore can say
+    // what was typed and not committed when the program stopped.
+    void typing(int row, int column, const std::string& text);
     void saved(const std::filesystem::path& protocol);
 
     // The log's changes.
@@ -97,6 +105,7 @@ public:
         bool saved = false;    // its protocol was saved after the last change of the log
         enum class TMark { none, set_aside, copy, continued };
         TMark mark = TMark::none;  // what its name says of it
+        std::string unreadable;    // why no match could be read from it at all; empty when one could
         // Offered back at start-up: a match that did not end and that nobody set aside.
         bool offered() const { return ready && !ended && mark == TMark::none; }
     };
@@ -142,7 +151,10 @@ private:
     void end_given_up(const std::filesystem::path& successor);
     // Replays one record; the reason when it cannot be trusted.
     std::optional<std::string> replay(const TJournalRecord& record, int& snapshot_row);
-    std::optional<std::string> replay_begin(const std::vector<int64_t>& numbers, std::size_t fields);
+    std::optional<std::string> replay_begin(const TJournalRecord& record, const std::vector<int64_t>& numbers,
+                                            std::size_t fields);
+    std::optional<std::string> replay_settings(const TJournalRecord& record,
+                                               const std::vector<int64_t>& numbers);
     std::optional<std::string> replay_team(const std::vector<int64_t>& numbers, std::size_t fields);
     std::optional<std::string> replay_player(const std::vector<int64_t>& numbers, std::size_t fields);
     std::optional<std::string> replay_lineup(const TJournalRecord& record,
@@ -154,6 +166,10 @@ private:
     bool fits(std::size_t fields, std::size_t wanted) const;
     // What a restore could not rebuild, told in the events lost.
     std::string lost_text(const std::vector<TJournalRecord>& lost) const;
+    // After a restore: what was typed into the log and never committed is named in `told`; a journal
+    // of an earlier version, which wrote typed text down as the record, gets its rows back as they
+    // counted.
+    void unconfirmed(std::vector<std::string>& told);
 
     TMatch& match_;
     TEventLog& log_;
@@ -168,6 +184,13 @@ private:
     // While restoring: a journal of a newer version (records not understood are passed over), and
     // what was passed over for players or teams no longer loaded.
     bool newer_ = false;
+    int version_ = journal_version;  // of the journal being restored
+    struct TTyped {
+        int row = 0;
+        int column = 0;
+        std::string text;
+    };
+    std::optional<TTyped> typed_;     // the last text typed and not committed since
     std::filesystem::path saved_to_;  // the last protocol file a replayed record names
     std::vector<std::string> skipped_;
 };

@@ -10,6 +10,7 @@
 #include "command.h"
 #include "ini.h"
 #include "match_clock.h"
+#include "match_identity.h"
 #include "protocol.h"
 #include "scoped_flag.h"
 
@@ -243,6 +244,7 @@ void TMatchSession::lineup_confirmed() {
         }
     }
     match_.starting_lineup = std::move(lineup);
+    match_.identity = identity_source_();  // a match of its own from here on
     change_.counters = true;
     forget_history_ = true;  // a match starts here: undo goes back to this and no further
     unsaved_ = true;
@@ -289,9 +291,22 @@ void TMatchSession::cell_loaded(int column, int row, const std::string& text, bo
 
 void TMatchSession::cell_edited(int column, int row, const std::string& text, bool closing) {
     const TOperation operation(*this);
-    typing_ = !closing;
-    log_.set_cell(row, column, text);
-    editor_->lbAllEventsSetEditText(column, row, text, closing);
+    if (column == log_code_column) {
+        editor_->lbAllEventsSetEditText(column, row, text, closing);
+    } else if (closing) {
+        // Time, description and comment are plain text: the editor's text becomes the cell's as it
+        // closes, and not before.
+        if (row >= 1 && row < log_.row_count() && log_.cell(row, column) != text) {
+            log_.set_cell(row, column, text);
+        }
+    } else {
+        editor_->lbAllEventsSetEditText(column, row, text, closing);
+    }
+    if (!closing) {
+        // Only what was typed is noted, never as the record: a restore after a crash names it as
+        // left unconfirmed.
+        journal_->typing(row, column, text);
+    }
 }
 
 void TMatchSession::cell_selected(int column, int row) {
@@ -301,7 +316,15 @@ void TMatchSession::cell_selected(int column, int row) {
 
 bool TMatchSession::key_down(TLogKey key) {
     const TOperation operation(*this);
-    return editor_->lbAllEventsKeyDown(key);
+    const bool handled = editor_->lbAllEventsKeyDown(key);
+    if (key == TLogKey::escape && view_ != nullptr) {
+        // The editor shows the cell's own text again, or closes without handing its text over:
+        // what was typed there is given up either way.
+        const int row = view_->current_row();
+        const int column = view_->current_column();
+        journal_->typing(row, column, log_.cell(row, column));
+    }
+    return handled;
 }
 
 void TMatchSession::settle_pending_edit() {
@@ -345,6 +368,7 @@ std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
             return answer;
         });
     opened_protocol_ = path;
+    match_.identity = identity_source_();
     // The day the protocol was last saved: the match's, as far as the file can tell.
     std::error_code error;
     const auto written = std::filesystem::last_write_time(path, error);
@@ -435,13 +459,6 @@ void TMatchSession::offer_save_if_asked() {
 
 void TMatchSession::show_choices(const std::vector<std::string>& lines, const std::string& hint) {
     change_.choices = TChoices{lines, hint};
-}
-
-void TMatchSession::let_pending_input_run() {
-    commit_journal();  // the window repaints while it handles what is waiting
-    if (view_ != nullptr) {
-        view_->let_pending_input_run();
-    }
 }
 
 void TMatchSession::rows_inserted(int first, int last) {
@@ -557,6 +574,7 @@ void TMatchSession::clear_match() {
     match_.match_teams = {-1, -1, -1};
     match_.param_queue.clear();
     match_.starting_lineup.reset();
+    match_.identity.clear();
     match_.clock_accumulated = 0;
     match_.clock_running = false;
     match_.clock_start_tick = tick_();
@@ -616,19 +634,6 @@ TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::p
         if (since >= 0 && since < hour) {
             result.clock_now = static_cast<uint32_t>(result.clock_recorded + since);
             restored_clock_ = result;
-        }
-    }
-    // A command typed and not yet committed when the program stopped is a pending edit again.
-    for (int row = 1; row + 1 < log_.row_count(); ++row) {
-        const std::string& shown = log_.cell(row, log_code_column);
-        const std::optional<std::string>& counted = log_.counted(row);
-        const bool pending = counted
-                                 ? *counted != shown
-                                 : !shown.empty() && validate_command(match_, shown).status == command_valid;
-        if (pending) {
-            edit_.edit_row = row;
-            edit_.edit_old_code = counted.value_or("");
-            edit_.edit_new_code = shown;
         }
     }
     change_.teams = true;

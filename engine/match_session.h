@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "log_editor.h"
 #include "match_engine.h"
 #include "match_history.h"
+#include "match_identity.h"
 #include "match_journal.h"
 #include "model.h"
 #include "penalties.h"
@@ -92,6 +94,8 @@ public:
     void remove_listener(TSessionListener* listener);
     void set_tick_source(TTickSource tick) { tick_ = std::move(tick); }
     void set_wall_clock(TWallClock wall);
+    // Where a new match's identity comes from (tests give a fixed one).
+    void set_identity_source(std::function<std::string()> source) { identity_source_ = std::move(source); }
 
     // ---- the configuration ----
     struct TLoaded {
@@ -308,7 +312,6 @@ private:
     // After an undo or a redo, or a history forgotten: nothing of the editing or the entry pending.
     bool undo_or_redo(bool undo);
     // The log editing's needs.
-    void let_pending_input_run() override;
     bool confirm_deletes() override { return settings_.confirm_deletes; }
     bool ask_delete() override { return ask().confirm_delete(); }
     void show_notice(const std::string& text) override { change_.prompt = text; }
@@ -334,6 +337,7 @@ private:
     TSessionSettings settings_;
     TTickSource tick_;
     TWallClock wall_ = system_wall_ms;
+    std::function<std::string()> identity_source_ = new_match_identity;
     std::string clock_text_;
     std::filesystem::path base_dir_;
     std::filesystem::path protocol_folder_;
@@ -350,14 +354,12 @@ private:
     bool unsaved_ = false;
     std::unique_ptr<TMatchJournal> journal_;
     TMatchHistory history_{log_};
-    bool typing_ = false;  // the operation is a character typed into an open cell editor
     // The operation set up, rebuilt or emptied the match: nothing before it can be undone.
     bool forget_history_ = false;
-    bool catch_stopped_clock_ = false;
-    bool timeout_running_ = false;  // the timeout dialog is open: the board says «Таймаут»
-    bool save_asked_ = false;  // a catch asked for the save offer; made when its operation ends  // the last
-                               // catch stopped a running clock
-    bool journal_wanted_ = false;  // a match is in progress: its journal is to be written
+    bool catch_stopped_clock_ = false;  // the last catch stopped a running clock
+    bool timeout_running_ = false;      // the timeout dialog is open: the board says «Таймаут»
+    bool save_asked_ = false;           // a catch asked for the save offer; made when its operation ends
+    bool journal_wanted_ = false;       // a match is in progress: its journal is to be written
     std::optional<std::string> journal_failure_;
     std::optional<TRestored> restored_clock_;  // the clock a restore found, until the secretary says
     TProtocolWriter protocol_writer_;          // keeps the encoded rows of the last save

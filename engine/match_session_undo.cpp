@@ -6,13 +6,12 @@
 #include "match_session.h"
 
 void TMatchSession::close_history_change() {
-    const bool typing = std::exchange(typing_, false);
     if (std::exchange(forget_history_, false)) {
         history_.clear();
         change_.history = true;
         return;
     }
-    if (typing || !match_.param_queue.empty() || editor_->pending()) {
+    if (!match_.param_queue.empty() || editor_->pending()) {
         return;  // still in the middle of it
     }
     change_.history = history_.close_change() || change_.history;
@@ -47,13 +46,9 @@ bool TMatchSession::redo() {
 
 bool TMatchSession::undo_or_redo(bool undo) {
     const TOperation operation(*this);
-    if (editor_->committing()) {
-        return false;  // a commit is changing the rows
-    }
     // What the secretary was in the middle of is finished first: a typed edit committed (a refused
     // one kept as typed), an entry in progress given up. That is the last change then.
     editor_->settle_pending_edit();
-    editor_->discard_pending_edit();
     entry_->abandon_entry();
     keyboard_->forget();
     change_.history = history_.close_change() || change_.history;

@@ -22,4 +22,15 @@ struct TSessionSettings {
                 break;
         }
     }
+    bool get(TSetting which) const {
+        switch (which) {
+            case TSetting::confirm_deletes:
+                return confirm_deletes;
+            case TSetting::warn_lineup_size:
+                return warn_lineup_size;
+            case TSetting::offer_save_after_snitch:
+                return offer_save_after_snitch;
+        }
+        return false;
+    }
 };

@@ -39,14 +39,12 @@ extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t si
         if (op == 12 && (arg & 1) == 0 && !window.editor_open) {
             // Ctrl+Z, and once it has taken something back, Ctrl+Y and Ctrl+Z again: the redo must
             // give back what the undo took (who is on the field aside: a substitution taken back
-            // sets the flags), and the undo then goes on as pressed.
-            // (An edit refused and still being typed is first described as what it is: that is no
-            // part of the undo.)
+            // sets the flags), and the undo then goes on as pressed. (A typed edit is committed
+            // first, as an undo does: that is no part of the undo.)
             session.settle_pending_edit();
-            const bool refused = session.log_editor().pending();
             const std::string before = session_state(session, false);
             if (session.undo()) {
-                if (!session.redo() || (!refused && session_state(session, false) != before)) {
+                if (!session.redo() || session_state(session, false) != before) {
                     std::fprintf(stderr,
                                  "after step %zu: a redo did not give back what the undo took\n%s\n%s", i / 2,
                                  before.c_str(), session_state(session, false).c_str());

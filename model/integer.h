@@ -8,3 +8,7 @@
 #include <string_view>
 
 std::optional<int32_t> parse_integer(std::string_view text);
+
+// A number the program wrote itself (journals, companion files): an optional minus, then decimal
+// digits and nothing else, in 64 bits.
+std::optional<int64_t> parse_decimal(std::string_view text);

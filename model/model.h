@@ -81,6 +81,10 @@ struct TMatch {
     std::vector<TEventKind> event_kinds;
     std::vector<std::string> param_queue;
     std::optional<std::vector<std::string>> starting_lineup;  // absent until the first match
+    // The match's own identity (32 hex digits), made when it is set up: kept by its journal and
+    // beside each of its saved protocols, so that saves of one match are known as one match
+    // whatever was corrected between them. Empty before a match.
+    std::string identity;
     std::string last_choice;
     uint32_t clock_accumulated = 0;
     uint32_t clock_start_tick = 0;

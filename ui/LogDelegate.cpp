@@ -21,8 +21,12 @@ QWidget* TLogDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
             form->log_text_edited(cell, text);
         }
     });
-    connect(editor, &QObject::destroyed, this, [this, editor] { opening_.remove(editor); });
+    connect(editor, &QObject::destroyed, this, [this, editor] {
+        opening_.remove(editor);
+        cells_.remove(editor);
+    });
     opening_.insert(editor);
+    cells_.insert(editor, cell);
     return editor;
 }
 
@@ -41,44 +45,33 @@ void TLogDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 
 void TLogDelegate::setModelData(QWidget* editor, QAbstractItemModel* /*model*/,
                                 const QModelIndex& index) const {
-    // The editor closes: its text is the cell's, and the log hears of it once more.
+    // The editor closes: its text is committed to the cell now.
     form_.log_text_edited(index, static_cast<QLineEdit*>(editor)->text(), true);
-}
-
-void TLogDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
-    if (filtering_ > 0) {
-        editor->hide();
-        closed_while_filtering_.append(editor);
-        return;
-    }
-    QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 bool TLogDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
         return QStyledItemDelegate::eventFilter(watched, event);
     }
-    ++filtering_;
     auto* key = static_cast<QKeyEvent*>(event);
-    bool handled = false;
+    auto* editor = static_cast<QWidget*>(watched);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         // The editor hands its text over and closes first (at once, not later as the item views
         // would), so the commit then moves the selection without an editor still open under it.
         // The key ends here: passed on to the grid it would open an editor again.
-        auto* editor = static_cast<QWidget*>(watched);
         emit commitData(editor);
         emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
         form_.log_key_down(key);
-        handled = true;
-    } else {
-        handled = form_.log_key_down(key) || QStyledItemDelegate::eventFilter(watched, event);
+        return true;
     }
-    --filtering_;
-    if (filtering_ == 0) {
-        for (QWidget* editor : std::as_const(closed_while_filtering_)) {
-            editor->deleteLater();
+    if (form_.log_key_down(key)) {
+        if (key->key() == Qt::Key_Escape) {
+            // What was typed is given up: the editor shows what the cell holds, and stays open.
+            if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && cells_.contains(editor)) {
+                line->setText(cells_.value(editor).data(Qt::EditRole).toString());
+            }
         }
-        closed_while_filtering_.clear();
+        return true;
     }
-    return handled;
+    return QStyledItemDelegate::eventFilter(watched, event);
 }

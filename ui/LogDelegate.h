@@ -1,7 +1,10 @@
 // The event log grid's cell editor, turned into the log editing's notifications: the editor
-// loading a cell, its text changing, keys going down in it.
+// loading a cell, its text changing, keys going down in it. What is typed stays in the editor until
+// it is committed; the grid's cells show what the log holds.
 #pragma once
 
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QStyledItemDelegate>
 
@@ -17,7 +20,6 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -25,8 +27,5 @@ protected:
 private:
     TMainForm& form_;
     mutable QSet<const QWidget*> opening_;  // editors that have not loaded their cell yet
-    // A commit inside an editor's key handling lets pending messages run and may close that very
-    // editor; it is deleted only once its key handling is over.
-    int filtering_ = 0;
-    mutable QList<QWidget*> closed_while_filtering_;
+    mutable QHash<const QWidget*, QPersistentModelIndex> cells_;  // the cell each open editor edits
 };

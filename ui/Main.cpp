@@ -449,6 +449,7 @@ void TMainForm::N2Click() {
 
 void TMainForm::N3Click() {
     ensure_teams();
+    close_log_editor();  // what an open cell shows is committed to the match it was typed for
     session_->begin_new_match();
     {
         TTeamSelectForm selection(this, session_->match());
@@ -467,11 +468,13 @@ void TMainForm::N3Click() {
 }
 
 void TMainForm::N8Click() {
+    close_log_editor();  // the protocol holds what the log shows, an open cell's text included
     saving_.save();
 }
 
 void TMainForm::OpenProtocolClick() {
     ensure_teams();
+    close_log_editor();
     opening_.open();
     lbEvents->setFocus();  // the entry keys work on the opened match too
 }

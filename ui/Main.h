@@ -169,7 +169,6 @@ private:
     // Where the log's cursor stands.
     int current_row() override;
     int current_column() override;
-    void let_pending_input_run() override;
 
     // What a restore could not rebuild, and the clock it found running.
     void report_restored(const TMatchSession::TRestored& restored, const std::filesystem::path& path);

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "EventLogModel.h"
 #include "LogDelegate.h"
@@ -92,10 +93,15 @@ void TMainForm::log_edit_text_loaded(const QModelIndex& index, const QString& te
 }
 
 void TMainForm::log_text_edited(const QModelIndex& index, const QString& text, bool closing) {
-    // The cell takes the typed text before the editing hears of it, without reloading the editor.
+    // An editor that closes and commits its text must not be loaded again with it.
     writing_from_editor_ = true;
     session_->cell_edited(index.column(), TEventLogModel::log_row(index.row()), to_std_string(text), closing);
     writing_from_editor_ = false;
+    if (closing && session_->log_editor().pending()) {
+        // Committed once the gesture that closed the editor is over (a key, a move, a click
+        // elsewhere): a question the commit asks must not open inside the editor's closing.
+        QTimer::singleShot(0, this, [this] { session_->settle_pending_edit(); });
+    }
 }
 
 bool TMainForm::log_key_down(const QKeyEvent* event) {
@@ -334,8 +340,4 @@ int TMainForm::current_row() {
 int TMainForm::current_column() {
     const QModelIndex current = lbAllEvents->currentIndex();
     return current.isValid() ? current.column() : -1;
-}
-
-void TMainForm::let_pending_input_run() {
-    QCoreApplication::processEvents();
 }

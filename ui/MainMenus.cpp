@@ -57,6 +57,7 @@ const char* const live_failed_message = "Файлы для трансляции 
 
 void TMainForm::NextMatchClick() {
     ensure_teams();
+    close_log_editor();
     if (!opening_.may_replace_match(next_match_question)) {
         return;
     }

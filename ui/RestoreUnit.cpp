@@ -60,6 +60,9 @@ QString seconds_text(int64_t ms) {
 
 QString journal_state_text(const TMatchJournal::TKept& journal) {
     using TMark = TMatchJournal::TKept::TMark;
+    if (!journal.unreadable.empty()) {
+        return QStringLiteral("не читается: ") + to_qstring(journal.unreadable);
+    }
     QString text = journal.mark == TMark::set_aside ? QStringLiteral("отложен")
                    : journal.mark == TMark::copy ? QStringLiteral("копия до восстановления")
                    : journal.mark == TMark::continued ? QStringLiteral("продолжен в другом журнале")
@@ -85,7 +88,9 @@ TJournalsForm::TJournalsForm(QWidget* owner, const std::vector<TMatchJournal::TK
                             QStringLiteral("Последнее изменение"), QStringLiteral("Состояние")});
     for (const TMatchJournal::TKept& journal : journals) {
         auto* item = new QTreeWidgetItem(list_);
-        item->setText(0, to_qstring(journal.team1) + QStringLiteral(" — ") + to_qstring(journal.team2));
+        item->setText(0, journal.unreadable.empty()
+                             ? to_qstring(journal.team1) + QStringLiteral(" — ") + to_qstring(journal.team2)
+                             : to_qstring(journal.team1));  // its file's name: no teams could be read
         item->setText(1, journal.score
                              ? QStringLiteral("%1:%2").arg((*journal.score)[0]).arg((*journal.score)[1])
                              : QStringLiteral("—"));
@@ -155,6 +160,7 @@ void TMainForm::offer_restore() {
 
 void TMainForm::RestoreFromJournalClick() {
     ensure_teams();
+    close_log_editor();
     const std::vector<TMatchJournal::TKept> journals = session_->kept_journals();
     if (journals.empty()) {
         QMessageBox::information(

@@ -90,7 +90,8 @@ class TRecordCheck {
 public:
     // `start` is the match as it was set up, before its first event. With `validity_fixed` (no new
     // match is set up meanwhile, so a command's validity never changes) a row's command must
-    // count exactly when it is valid, the pending hand edit's row excepted.
+    // count exactly when it is valid. What is being typed is the editor's, never the log's: every
+    // row shows exactly what it counts, also while a correction is being typed.
     explicit TRecordCheck(const TMatch& start, bool validity_fixed = true)
         : start_(clone_match(start)),
           replayed_(clone_match(start)),
@@ -192,7 +193,7 @@ private:
                (first + 1 == command.size() || command[first + 1] == ' ');
     }
 
-    NOT_COVERED void check_rows(const TMatch& live, const TLogRows& log, const TLogEditState& edit,
+    NOT_COVERED void check_rows(const TMatch& live, const TLogRows& log, const TLogEditState& /*edit*/,
                                 std::ostringstream& found) {
         const int rows = log.row_count();
         if (rows < 2) {
@@ -209,18 +210,9 @@ private:
         if (!log.cell(rows - 1, log_code_column).empty() || log.counted(rows - 1)) {
             found << "the last row is no empty trailing row\n";
         }
-        const bool pending = edit.edit_old_code != edit.edit_new_code;
         for (int row = 1; row < rows - 1; ++row) {
             const std::string& code = log.cell(row, log_code_column);
             const std::optional<std::string>& counted = log.counted(row);
-            if (pending && row == edit.edit_row) {
-                // Typed and not yet committed: the row counts what it counted before, if anything.
-                if (counted && *counted != edit.edit_old_code) {
-                    found << "row " << row << " counts '" << *counted << "' under an edit of '"
-                          << edit.edit_old_code << "'\n";
-                }
-                continue;
-            }
             if (counted && *counted != code) {
                 found << "row " << row << " shows '" << code << "' but counts '" << *counted << "'\n";
             }

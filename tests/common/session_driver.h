@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "match_session.h"
@@ -58,7 +59,6 @@ public:
     // ---- the cursor ----
     int current_row() override { return row; }
     int current_column() override { return column; }
-    void let_pending_input_run() override {}
 
     // ---- what the session tells ----
     void session_changed(const TSessionChange& change) override {
@@ -104,13 +104,15 @@ public:
         editor_text = session_.log().cell(row, column);
         session_.cell_loaded(column, row, editor_text, true);
     }
-    // The editor hands its text over as it closes.
+    // The editor hands its text over as it closes; the window commits it once the gesture that
+    // closed it is over (at the end of the step here).
     void close_editor() {
         if (!editor_open) {
             return;
         }
         editor_open = false;
         session_.cell_edited(column, row, editor_text, true);
+        settle_due_ = true;
     }
     void type(const std::string& text) {
         editor_text = text;
@@ -135,6 +137,14 @@ public:
 
     // One thing a secretary can do, chosen by `op` (13 kinds) and `arg`.
     void step(uint8_t op, uint8_t arg) {
+        act(op, arg);
+        if (std::exchange(settle_due_, false)) {
+            session_.settle_pending_edit();
+        }
+    }
+
+private:
+    void act(uint8_t op, uint8_t arg) {
         switch (op) {
             case 0:  // an event type; the list takes the focus from an open editor
                 close_editor();
@@ -188,6 +198,8 @@ public:
                     }
                 } else if (key == TLogKey::escape && was_open && !handled) {
                     editor_open = false;  // closed without handing its text over
+                } else if (key == TLogKey::escape && editor_open && handled) {
+                    editor_text = session_.log().cell(row, column);  // the typing given up
                 }
                 break;
             }
@@ -209,6 +221,6 @@ public:
         }
     }
 
-private:
     TMatchSession& session_;
+    bool settle_due_ = false;  // an editor closed: its text is committed once the step is over
 };

@@ -253,7 +253,19 @@ int drive(const fs::path& folder, unsigned seed) {
                                          (random() % 2 ? " 1" : "");
                 QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(editor, QString::fromStdString(code));
-                QTest::keyClick(editor, Qt::Key_Return);
+                if (random() % 3 == 0) {
+                    // Typed and left open for a while: what is typed is not the record yet, and a
+                    // kill now must give back the match without it. Then given up, or left for the
+                    // next step to close (which commits it).
+                    QApplication::processEvents();
+                    say(shown_line(session));
+                    QTest::qWait(25);
+                    if (random() % 2 == 0) {
+                        QTest::keyClick(editor, Qt::Key_Escape);
+                    }
+                } else {
+                    QTest::keyClick(editor, Qt::Key_Return);
+                }
             }
         } else if (what < 78) {  // a row deleted (the question may say no)
             const int rows = form.log_model().rowCount();

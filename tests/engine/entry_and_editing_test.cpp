@@ -29,7 +29,6 @@ public:
         caption = "Дополнительные параметры";
     }
     std::string match_clock_text() override { return "12:34:5"; }
-    void let_pending_input_run() override {}
     bool confirm_deletes() override { return confirm; }
     bool ask_delete() override {
         ++questions;
@@ -69,7 +68,7 @@ protected:
     std::string code(int row) { return log.cell(row, log_code_column); }
     std::string description(int row) { return log.cell(row, log_description_column); }
     // Opens the editor on a cell of row `row` and types `text` into it, as the grid reports it:
-    // the cell's text loaded, then each change with the cell already holding it.
+    // the cell's text loaded, then each change of the editor's text (the cell keeps its own).
     void open_and_type(int row, int column, std::initializer_list<std::string> texts) {
         window.row = row;
         window.column = column;
@@ -80,7 +79,6 @@ protected:
     }
     // A further change in the open editor.
     void type_more(const std::string& text) {
-        log.set_cell(window.row, window.column, text);
         editor.lbAllEventsSetEditText(window.column, window.row, text);
     }
     // Enters an event the way the mouse would: type, then the picks.
@@ -283,7 +281,6 @@ TEST_F(Recording, EscRestoresTheTextAndCommitsNothing) {
     window.column = 3;
     log.set_cell(1, 3, "old");
     editor.lbAllEventsGetEditText(3, 1, "old", true);
-    log.set_cell(1, 3, "new");
     editor.lbAllEventsSetEditText(3, 1, "new");
     editor.lbAllEventsKeyDown(TLogKey::escape);
     EXPECT_EQ(log.cell(1, 3), "old");

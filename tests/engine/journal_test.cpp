@@ -89,7 +89,16 @@ TEST_F(Journal, AMatchIsRebuiltExactlyFromItsJournalAfterRandomSteps) {
         EXPECT_EQ(unfinished->path, session.journal_path());
         const TMatchSession::TRestored restored = again.restore_journal(unfinished->path);
         EXPECT_TRUE(restored.restored);
-        EXPECT_TRUE(restored.left_out.empty()) << restored.left_out.front();
+        // Only a text typed into a cell and never committed is not given back, and it is named.
+        if (secretary.editor_open &&
+            secretary.editor_text != session.log().cell(secretary.row, secretary.column)) {
+            ASSERT_EQ(restored.left_out.size(), 1u);
+            EXPECT_NE(restored.left_out[0].find("«" + secretary.editor_text + "»"), std::string::npos)
+                << restored.left_out[0];
+            EXPECT_NE(restored.left_out[0].find("не восстановлен"), std::string::npos);
+        } else {
+            EXPECT_TRUE(restored.left_out.empty()) << restored.left_out.front();
+        }
         EXPECT_EQ(session_state(again), session_state(session));
         EXPECT_FALSE(again.clock_running());
         EXPECT_LE(again.match().clock_accumulated, clock);  // its last recorded value
@@ -106,9 +115,10 @@ TEST_F(Journal, AMatchIsRebuiltExactlyFromItsJournalAfterRandomSteps) {
 TEST_F(Journal, AMatchIsWrittenAsTheKeptJournalByteForByte) {
     setenv("TZ", "UTC", 1);
     tzset();
-    const fs::path kept = fs::path(FIELDTALLY_SOURCE_DIR) / "tests" / "engine" / "data" / "match_v2.ftj";
+    const fs::path kept = fs::path(FIELDTALLY_SOURCE_DIR) / "tests" / "engine" / "data" / "match_v3.ftj";
     TMatchSession session([this] { return now; });
     session.set_wall_clock([this] { return int64_t{1765791912000} + now; });  // 2025-12-15 09:45:12 UTC
+    session.set_identity_source([] { return std::string("0123456789abcdef0123456789abcdef"); });
     session.load_configuration(folder.path());
     TSessionDriver secretary(session);
     set_up_match(session);
@@ -121,18 +131,25 @@ TEST_F(Journal, AMatchIsWrittenAsTheKeptJournalByteForByte) {
     ASSERT_GT(written.size(), 10000u);
     EXPECT_EQ(written, read_file(kept));
 
-    // The same match kept by the first version of the journal (whole seconds, no commit records)
-    // is still given back whole; it goes on in a new journal, never under the old version line.
-    const fs::path old = folder.path() / "logs" / "old.ftj";
-    fs::copy_file(fs::path(FIELDTALLY_SOURCE_DIR) / "tests" / "engine" / "data" / "match_v1.ftj", old);
-    TMatchSession again([this] { return now; });
-    again.load_configuration(folder.path());
-    const auto restored = again.restore_journal(old);
-    EXPECT_TRUE(restored.restored);
-    EXPECT_TRUE(restored.left_out.empty()) << restored.left_out.front();
-    EXPECT_EQ(session_state(again), session_state(session));
-    EXPECT_NE(again.journal_path(), old);
-    EXPECT_EQ(read_journal(read_file(again.journal_path())).version, journal_version);
+    // The match kept by the earlier versions of the journal (the first: whole seconds, no commit
+    // records; the second: every character typed into the log written down as the cell's text) is
+    // given back whole, as the program that wrote it showed it when it ended (its state kept beside
+    // them); it goes on in a new journal, never under the old version line.
+    const std::string shown =
+        read_file(fs::path(FIELDTALLY_SOURCE_DIR) / "tests" / "engine" / "data" / "match_v2.state");
+    for (const char* version : {"match_v1.ftj", "match_v2.ftj"}) {
+        SCOPED_TRACE(version);
+        const fs::path old = folder.path() / "logs" / version;
+        fs::copy_file(fs::path(FIELDTALLY_SOURCE_DIR) / "tests" / "engine" / "data" / version, old);
+        TMatchSession again([this] { return now; });
+        again.load_configuration(folder.path());
+        const auto restored = again.restore_journal(old);
+        EXPECT_TRUE(restored.restored);
+        EXPECT_TRUE(restored.left_out.empty()) << restored.left_out.front();
+        EXPECT_EQ(session_state(again), shown);
+        EXPECT_NE(again.journal_path(), old);
+        EXPECT_EQ(read_journal(read_file(again.journal_path())).version, journal_version);
+    }
 }
 
 // A match left unfinished in a journal of the first version goes on in a new journal; the old one
@@ -191,6 +208,44 @@ TEST_F(Journal, ACleanEndIsNotOfferedAndADeclinedJournalIsKeptUnderAnotherName) 
     EXPECT_EQ(ended.records.back()[0], "commit");
     EXPECT_EQ(ended.records[ended.records.size() - 2][0], "end");
     EXPECT_EQ(ended.records[ended.records.size() - 2][3], "new-match");
+}
+
+// A journal that went through a tool that ends lines with CR LF is still the match's journal; one
+// from which nothing of a match can be read is listed all the same, with the reason.
+TEST_F(Journal, CarriageReturnsAreAcceptedAndAnUnreadableJournalIsListedWithItsReason) {
+    set_up_match(first);
+    TSessionDriver secretary(first);
+    play(first, secretary, 3, 80);
+    first.settle_pending_edit();
+    const std::string recorded = session_state(first);
+    std::string crlf;
+    for (const char c : journal_bytes()) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    write_journal(crlf);
+    std::ofstream(folder.path() / "logs" / "чужой.ftj") << "not a journal at all\n";
+
+    TMatchSession again([this] { return now; });
+    again.load_configuration(folder.path());
+    const auto offered = again.find_unfinished_journal();
+    ASSERT_TRUE(offered.has_value());
+    EXPECT_EQ(offered->path, first.journal_path());
+    const TMatchSession::TRestored restored = again.restore_journal(offered->path);
+    EXPECT_TRUE(restored.restored);
+    EXPECT_TRUE(restored.left_out.empty()) << restored.left_out.front();
+    EXPECT_EQ(session_state(again), recorded);
+
+    const auto listed = again.kept_journals();
+    const auto foreign = std::find_if(listed.begin(), listed.end(), [](const TMatchJournal::TKept& kept) {
+        return kept.path.filename() == "чужой.ftj";
+    });
+    ASSERT_NE(foreign, listed.end());
+    EXPECT_EQ(foreign->unreadable, "строка 1: повреждена");
+    EXPECT_FALSE(foreign->offered());
+    const auto refused = again.restore_journal(foreign->path, true);
+    EXPECT_FALSE(refused.restored);
+    EXPECT_EQ(refused.left_out, std::vector<std::string>{"строка 1: повреждена"});
+    EXPECT_EQ(session_state(again), recorded);  // the match in progress stays
 }
 
 TEST_F(Journal, ADamagedJournalRestoresWhatCanBeTrustedAndKeepsTheRest) {

@@ -46,7 +46,6 @@ public:
     }
     int current_row() override { return row; }
     int current_column() override { return column; }
-    void let_pending_input_run() override {}
 
 private:
     void seen(const std::string& what) {
@@ -321,6 +320,7 @@ TEST_F(Session, SavingWritesTheProtocolAndClearsTheChanges) {
     goal(301);
     session.cell_loaded(3, 2, "", true);
     session.cell_edited(3, 2, "ahead", false);
+    session.cell_edited(3, 2, "ahead", true);  // the editor closes before the save: its text is the cell's
     const auto path = config.path() / "match.fty";
     const TMatchSession::TSaved saved = session.save_protocol(path);
     EXPECT_EQ(saved.error, std::nullopt);
@@ -332,6 +332,8 @@ TEST_F(Session, SavingWritesTheProtocolAndClearsTheChanges) {
     EXPECT_NE(cp1251_to_utf8(expected).find("g 301\r\n\r\n\r\n\r\n\r\nahead\r\n"), std::string::npos);
     session.cell_loaded(3, 1, "", true);
     session.cell_edited(3, 1, "x", false);
+    EXPECT_FALSE(session.has_unsaved_changes());  // typed, not yet the record
+    session.cell_edited(3, 1, "x", true);
     EXPECT_TRUE(session.has_unsaved_changes());
 
     const TMatchSession::TSaved failed = session.save_protocol(config.path() / "missing" / "match.fty");
@@ -352,6 +354,7 @@ TEST_F(Session, AProtocolOpenedBackIsTheMatchThatWasSaved) {
     session.pick_team(1);
     session.cell_loaded(3, session.log().trailing_row(), "", true);  // a comment typed ahead
     session.cell_edited(3, session.log().trailing_row(), "заранее", false);
+    session.cell_edited(3, session.log().trailing_row(), "заранее", true);
     session.choose_event_type(3);
     session.pick_player(1, "3");
     ASSERT_EQ(score(3), 60);

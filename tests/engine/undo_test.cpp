@@ -272,6 +272,8 @@ TEST_F(Undo, WholeMatchesGoBackToTheirSetUpAndForwardToTheirEnd) {
             }
             ASSERT_EQ(record_true(), "") << "step " << step;
         }
+        secretary.close_editor();  // what an open cell shows is handed over and committed
+        session.settle_pending_edit();
         EXPECT_EQ(restored_state(session), session_state(session));
     }
 }

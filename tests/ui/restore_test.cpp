@@ -24,6 +24,18 @@ namespace {
 
 class Restore : public TMatchWindow {
 protected:
+    // The window gone as a kill takes it: nothing more reaches its journal, whatever its widgets
+    // would do on the way out (an editor closing hands its text over).
+    void killed() {
+        std::vector<std::pair<fs::path, std::string>> journals;
+        for (const auto& entry : fs::directory_iterator(config.path() / "logs")) {
+            journals.emplace_back(entry.path(), read_file(entry.path()));
+        }
+        form.reset();
+        for (const auto& [path, bytes] : journals) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        }
+    }
     void type_into_log(int row, const QString& text) {
         go_to_cell(row, 2);
         retype_current_cell(text);
@@ -215,6 +227,51 @@ TEST_F(Restore, ARunningClockIsOfferedAsItWouldStandNow) {
     EXPECT_TRUE(again->session().clock_running());
     EXPECT_EQ(again->stb_panel(0)->text().toStdString(),
               "Часы матча продолжены и идут: " + format_match_time(recorded + 30000));
+}
+
+// A correction typed into the log and never committed (no Enter, the program killed) is the
+// editor's, never the record: the log, the score and the journal keep what was committed, and a
+// restore names what was typed instead of giving it back. The next event changes nothing of it.
+TEST_F(Restore, ACorrectionTypedAndNotCommittedIsNeverTheRecord) {
+    click_type(0);
+    click_player(307);
+    ASSERT_EQ(log_cell(1, 2), "g 307");
+    go_to_cell(1, 2);
+    retype_current_cell("g 503");
+    EXPECT_EQ(log_cell(1, 2), "g 307");  // the cell and the counters hold the goal still
+    EXPECT_EQ(score(3), 10);
+    const std::string committed = session_state(form->session());
+
+    killed();
+    auto again = restart(QMessageBox::Yes);
+    EXPECT_EQ(session_state(again->session()), committed);
+    ASSERT_EQ(again->log_model().cell(1, 2), "g 307");
+    EXPECT_EQ(again->log_model().counted(1), "g 307");
+    // The next event, with the mouse, takes nothing of the typed text along.
+    click_event_type(*again, 0);
+    ::click_player(*again, 302);
+    EXPECT_EQ(again->log_model().cell(1, 2), "g 307");
+    EXPECT_EQ(again->log_model().cell(2, 2), "g 302");
+    EXPECT_EQ(find_team(again->match(), 3)->score, 20);
+    EXPECT_EQ(find_team(again->match(), 5)->score, 0);
+}
+
+// A restore names what was typed and never committed, as the secretary last saw it.
+TEST_F(Restore, WhatWasTypedAndNotCommittedIsNamedAfterTheRestore) {
+    click_type(0);
+    click_player(307);
+    go_to_cell(1, 2);
+    retype_current_cell("g 503");
+    killed();
+    auto again = std::make_unique<TMainForm>(config.path());
+    // Restored, told what was not, and the clock that was running left standing.
+    TModalScript script({TModalScript::press(QMessageBox::Yes), TModalScript::press(QMessageBox::Ok),
+                         TModalScript::press(QMessageBox::No)});
+    again->offer_restore();
+    ASSERT_EQ(script.seen.size(), 3);
+    EXPECT_TRUE(
+        script.seen[1].contains("исправление строки 1 «g 503» не было подтверждено и не восстановлено"))
+        << script.seen[1].toStdString();
 }
 
 // While the journal cannot be written the window says so, for as long as it lasts.
