@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,4 +61,14 @@ TDeskLock::TResult TDeskLock::take(const std::filesystem::path& folder, std::str
     }
     fd_ = fd;
     return TResult::taken;
+}
+
+bool TDeskLock::holds(const std::filesystem::path& folder) const {
+    if (fd_ < 0) {
+        return false;
+    }
+    struct stat named {};
+    struct stat open {};
+    return ::stat((folder / desk_lock_name).c_str(), &named) == 0 && ::fstat(fd_, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }

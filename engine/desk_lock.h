@@ -17,10 +17,15 @@ public:
     TDeskLock& operator=(const TDeskLock&) = delete;
 
     enum class TResult { taken, held_elsewhere, failed };
-    // Takes the lock of `folder` (made when missing). `held_elsewhere` when another program holds
-    // it; `failed` (with `reason`) when the lock file cannot be made, which does not stop the desk.
+    // Takes the lock of `folder` (made when missing): a lock file nobody holds (its program is gone)
+    // is taken over. `held_elsewhere` when another program holds it; `failed` (with `reason`) when
+    // no lock can be held there (the lock's name taken by a folder, no permission, a read-only
+    // disk): a desk must not keep a match in that folder then.
     TResult take(const std::filesystem::path& folder, std::string* reason = nullptr);
     bool held() const { return fd_ >= 0; }
+    // Whether the lock held is still the lock file of `folder`: the folder deleted or replaced under
+    // the desk takes its lock file along, and another program could take the new one.
+    bool holds(const std::filesystem::path& folder) const;
 
 private:
     int fd_ = -1;

@@ -8,6 +8,7 @@
 
 #include "atomic_file.h"
 #include "command.h"
+#include "desk_lock.h"
 #include "ini.h"
 #include "match_clock.h"
 #include "match_identity.h"
@@ -527,8 +528,31 @@ void TMatchSession::commit_journal() {
     }
 }
 
+std::optional<std::string> TMatchSession::desk_lock_problem() {
+    if (desk_lock_ == nullptr || desk_lock_->holds(journal_folder())) {
+        return std::nullopt;
+    }
+    // The folder was made anew (deleted or replaced under the desk): its lock is taken again
+    // before a journal is written there, so that a desk started meanwhile never shares it.
+    std::string reason;
+    switch (desk_lock_->take(journal_folder(), &reason)) {
+        case TDeskLock::TResult::taken:
+            return std::nullopt;
+        case TDeskLock::TResult::held_elsewhere:
+            return journal_folder().string() + ": в этой папке ведёт матч другая копия Fieldtally";
+        case TDeskLock::TResult::failed:
+            break;
+    }
+    return journal_folder().string() + ": папку журналов не удалось закрепить за этой программой (" + reason +
+           ")";
+}
+
 void TMatchSession::start_journal() {
     journal_wanted_ = true;
+    if (auto problem = desk_lock_problem()) {
+        journal_state(std::move(problem));
+        return;
+    }
     if (auto problem = journal_->start(journal_folder())) {
         journal_state(std::move(problem));
     } else if (journal_->is_open()) {

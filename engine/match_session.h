@@ -34,6 +34,8 @@
 // What the rules ask the people at the table. The window answers with its dialogs; a replay can
 // answer from a record and a test from a script. Each question is asked with the screen up to date
 // and never while a change of the rows or the counters is half done.
+class TDeskLock;
+
 class TMatchQuestions : public TEventQuestions {
 public:
     // "Do you really want to delete this event?" True only for Yes.
@@ -115,6 +117,9 @@ public:
     std::filesystem::path protocol_folder() const { return protocol_folder_; }
     std::filesystem::path journal_folder() const { return journal_folder_; }
     void set_folders(std::filesystem::path protocols, std::filesystem::path journals);
+    // The lock that keeps the journals' folder this desk's: taken again before a journal is written
+    // into the folder made anew; no journal is written where it cannot be held.
+    void keep_desk_lock(TDeskLock* lock) { desk_lock_ = lock; }
 
     // ---- what there is to read ----
     // The match; the set-up dialogs and tests write it, listeners only read it.
@@ -326,6 +331,8 @@ private:
     // What the journal has queued reaches the disk before anything is shown.
     void commit_journal();
     void start_journal();
+    // Why the journals' folder is not this desk's (its lock cannot be held there); nothing when it is.
+    std::optional<std::string> desk_lock_problem();
     // The journal stopped being written (`problem`), or is written again (nothing).
     void journal_state(std::optional<std::string> problem);
     // An empty match: no teams, the log empty, every counter at zero, the clock at zero.
@@ -361,6 +368,7 @@ private:
     bool save_asked_ = false;           // a catch asked for the save offer; made when its operation ends
     bool journal_wanted_ = false;       // a match is in progress: its journal is to be written
     std::optional<std::string> journal_failure_;
+    TDeskLock* desk_lock_ = nullptr;
     std::optional<TRestored> restored_clock_;  // the clock a restore found, until the secretary says
     TProtocolWriter protocol_writer_;          // keeps the encoded rows of the last save
     std::filesystem::path opened_protocol_;

@@ -33,6 +33,10 @@ const char* const sample_failed_message = "Пример лиги не удало
 const char* const desk_busy_message =
     "Fieldtally уже ведёт матч с журналами в папке %1.\n\nВторая копия программы закрывается, чтобы не "
     "испортить журнал первой: продолжайте матч в уже открытом окне Fieldtally.";
+const char* const desk_unlocked_message =
+    "Fieldtally не может закрепить за собой папку журналов %1: %2.\n\nБез этого вторая копия "
+    "программы могла бы вести тот же матч в том же журнале, поэтому программа закрывается. Проверьте, "
+    "что в папку можно писать и что %3 — обычный файл (или что его нет), и запустите Fieldtally снова.";
 
 std::filesystem::path standard_folder(QStandardPaths::StandardLocation location) {
     return QStandardPaths::writableLocation(location).toStdString();
@@ -47,16 +51,24 @@ TPlaces desktop_places(const std::filesystem::path& program_folder) {
 }
 
 bool claim_desk(const TPlaces& places, TDeskLock& lock) {
-    // A lock that cannot be made at all (a read-only folder) does not stop the desk: the journal
-    // will say for itself that it cannot be written.
-    if (lock.take(places.journals) != TDeskLock::TResult::held_elsewhere) {
+    std::string reason;
+    const TDeskLock::TResult result = lock.take(places.journals, &reason);
+    if (result == TDeskLock::TResult::taken) {
         return true;
     }
-    const QString text =
-        QString::fromUtf8(desk_busy_message).arg(QString::fromStdString(places.journals.string()));
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());  // for a start from a terminal
-    show_with_paths(nullptr, QMessageBox::Warning, QString::fromUtf8(caption_text),
-                    QString::fromUtf8(desk_busy_message), {QString::fromStdString(places.journals.string())});
+    const QString folder = QString::fromStdString(places.journals.string());
+    const QString lock_file = QString::fromStdString((places.journals / desk_lock_name).string());
+    const bool busy = result == TDeskLock::TResult::held_elsewhere;
+    const QString message =
+        busy ? QString::fromUtf8(desk_busy_message)
+             : QString::fromUtf8(desk_unlocked_message).arg("%1", QString::fromStdString(reason), "%2");
+    const QStringList paths = busy ? QStringList{folder} : QStringList{folder, lock_file};
+    QString plain = message;
+    for (int i = 0; i < paths.size(); ++i) {
+        plain = plain.arg(paths[i]);
+    }
+    std::fprintf(stderr, "%s\n", plain.toLocal8Bit().constData());  // for a start from a terminal
+    show_with_paths(nullptr, QMessageBox::Warning, QString::fromUtf8(caption_text), message, paths);
     return false;
 }
 
@@ -74,6 +86,7 @@ int run_fieldtally(QApplication& app, const std::filesystem::path& program_folde
                                       QString::fromStdString(places.problem)));
     }
     TMainForm form(places);
+    form.keep_desk_lock(lock);
     if (form.end_requested()) {
         return 1;  // the missing file has been named; a match cannot be kept without it
     }

@@ -17,7 +17,9 @@ struct TPlaces;
 TPlaces desktop_places(const std::filesystem::path& program_folder);
 
 // One desk per folder: takes the lock of the journals' folder into `lock`. False when another
-// Fieldtally holds it: the secretary is told so, and this one must end without touching anything.
+// Fieldtally holds it, or when no lock can be held there at all (a folder where the lock file should
+// be, no permission, a read-only disk): the secretary is told why and what to do, and this one must
+// end without touching anything.
 class TDeskLock;
 bool claim_desk(const TPlaces& places, TDeskLock& lock);
 

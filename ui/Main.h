@@ -58,6 +58,8 @@ public:
 
     // A match whose journal shows it did not end cleanly is offered back (after start-up).
     void offer_restore();
+    // The lock that keeps the journals' folder this desk's, taken again if the folder is made anew.
+    void keep_desk_lock(TDeskLock& lock) { session_->keep_desk_lock(&lock); }
 
     // Team files or players left out while loading; shown once after start-up.
     const std::vector<TLoadIssue>& skipped_at_load() {

@@ -28,10 +28,9 @@ const char* const choices_caption = "Дополнительные парамет
 const char* const snitch_question = "Подтверждают ли судьи факт поимки снитча?";
 const char* const delete_question = "Вы действительно хотите удалить это событие?";
 const char* const confirm_title = "Подтверждение";
-const char* const journal_problem_message =
-    "Журнал матча больше не записывается (%1). Матч продолжается, но после сбоя его не восстановить: "
-    "сохраните протокол.\n\nПрограмма пробует записать журнал заново при каждом действии; пока он не "
-    "пишется, в строке состояния горит «Журнал не пишется».";
+const char* const journal_problem_notice =
+    "Журнал матча не записывается: после сбоя матч не восстановить — сохраните протокол. Программа "
+    "пробует снова при каждом действии (%1)";
 }  // namespace
 
 void TMainForm::wire_entry() {
@@ -190,16 +189,21 @@ void TMainForm::session_changed(const TSessionChange& change) {
     if (change.prompt) {
         stb_panel(0)->setText(to_qstring(*change.prompt));
     }
+    if ((change.journal_problem || (change.prompt && change.prompt->empty())) &&
+        session_->journal_failure()) {
+        // Said in a line, never in a box: a box opened in the middle of an entry would take the
+        // keys of the event being typed. The line comes back whenever the panel is free again, and
+        // the mark stays lit, for as long as the journal is not written.
+        const QString notice =
+            QString::fromUtf8(journal_problem_notice).arg(to_qstring(*session_->journal_failure()));
+        stb_panel(0)->setText(notice);
+        stb_panel(0)->setToolTip(notice);
+    }
     if (change.journal) {
         const auto& failure = session_->journal_failure();
         JournalMark->setVisible(failure.has_value());
         JournalMark->setToolTip(failure ? to_qstring(*failure) : QString());
         JournalMark->setAccessibleDescription(failure ? to_qstring(*failure) : QString());
-    }
-    if (change.journal_problem) {
-        QMessageBox::warning(
-            this, QStringLiteral("Fieldtally"),
-            QString::fromUtf8(journal_problem_message).arg(to_qstring(*change.journal_problem)));
     }
     if (change.rejection) {
         stb_panel(1)->setText(to_qstring(*change.rejection));
@@ -313,9 +317,16 @@ void TMainForm::run_timeout(int row) {
 }
 
 void TMainForm::warn_removal(const std::string& message) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Fieldtally"), to_qstring(message), QMessageBox::Ok,
-                    this);
-    box.exec();
+    // Shown beside the desk without taking the keyboard: the next event may already be on its way
+    // from the secretary's fingers, and a box taking the keys would swallow it. It stays until OK.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Fieldtally"), to_qstring(message),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("RemovalWarning"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->show();
 }
 
 bool TMainForm::confirm_delete() {

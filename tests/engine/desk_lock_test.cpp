@@ -50,10 +50,38 @@ TEST(DeskLock, AKilledDeskLeavesNoLockBehind) {
 TEST(DeskLock, AFolderThatCannotHoldTheLockSaysWhyAndDoesNotClaimIt) {
     TTempFolder folder;
     folder.write("file", "not a folder");
+    struct TCase {
+        const char* what;
+        std::filesystem::path at;
+        const char* reason;
+    };
+    std::filesystem::create_directories(folder.path() / "taken" / desk_lock_name);  // a folder in its place
+    const TCase cases[] = {
+        {"a file where the folder should be", folder.path() / "file", "часть пути не является папкой"},
+        {"a folder where the lock file should be", folder.path() / "taken", "это папка, а не файл"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDeskLock lock;
+        std::string reason;
+        EXPECT_EQ(lock.take(c.at, &reason), TDeskLock::TResult::failed);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(lock.held());
+    }
+}
+
+TEST(DeskLock, AFolderMadeAnewIsNoLongerHeld) {
+    TTempFolder folder;
+    const auto logs = folder.path() / "logs";
     TDeskLock lock;
-    std::string reason;
-    EXPECT_EQ(lock.take(folder.path() / "file", &reason), TDeskLock::TResult::failed);
-    EXPECT_EQ(reason, "часть пути не является папкой");
+    ASSERT_EQ(lock.take(logs), TDeskLock::TResult::taken);
+    EXPECT_TRUE(lock.holds(logs));
+    std::filesystem::remove_all(logs);
+    EXPECT_FALSE(lock.holds(logs));
+    std::filesystem::create_directories(logs);
+    folder.write("logs/" + std::string(desk_lock_name), "");  // another file under the same name
+    EXPECT_FALSE(lock.holds(logs));
+    ASSERT_EQ(lock.take(logs), TDeskLock::TResult::taken);
+    EXPECT_TRUE(lock.holds(logs));
 }
 
 }  // namespace

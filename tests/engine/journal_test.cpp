@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "desk_lock.h"
 #include "journal.h"
 #include "journal_fixture.h"
 #include "match_clock.h"
@@ -448,6 +449,41 @@ TEST_F(Journal, AJournalThatCannotBeWrittenIsTriedAgainAndComesBackWhole) {
     const fs::path anew = session.journal_path();
     session.end_journal("test");
     restores_whole(anew);
+}
+
+// The journals' folder deleted or replaced under a running desk is made anew with its lock: a desk
+// started on the new folder meanwhile never shares a journal with this one, which then writes none.
+TEST_F(Journal, TheLockFollowsTheJournalIntoAFolderMadeAnew) {
+    const fs::path logs = folder.path() / "logs";
+    TDeskLock lock;
+    ASSERT_EQ(lock.take(logs), TDeskLock::TResult::taken);
+    first.keep_desk_lock(&lock);
+    set_up_match(first);
+    fs::remove_all(logs);
+    first.choose_event_type(0);
+    first.pick_player(1, "1");
+    EXPECT_FALSE(first.journal_failure().has_value());
+    ASSERT_TRUE(fs::exists(first.journal_path()));
+    EXPECT_TRUE(lock.holds(logs));
+    TDeskLock second;
+    EXPECT_EQ(second.take(logs), TDeskLock::TResult::held_elsewhere);
+
+    // Made anew by someone else, whose desk holds its lock: this desk writes no journal there.
+    fs::remove_all(logs);
+    ASSERT_EQ(second.take(logs), TDeskLock::TResult::taken);
+    first.choose_event_type(0);
+    first.pick_player(1, "2");
+    ASSERT_TRUE(first.journal_failure().has_value());
+    EXPECT_NE(first.journal_failure()->find("другая копия Fieldtally"), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(logs)) {
+        EXPECT_NE(entry.path().extension(), ".ftj") << entry.path();
+    }
+    second = TDeskLock{};  // the other desk ends: the folder is this one's again
+    first.choose_event_type(0);
+    first.pick_player(1, "3");
+    EXPECT_FALSE(first.journal_failure().has_value());
+    EXPECT_TRUE(lock.holds(logs));
+    first.keep_desk_lock(nullptr);
 }
 
 // The next match from nothing: a session started over holds what a fresh one holds, and the

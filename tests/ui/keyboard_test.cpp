@@ -24,21 +24,8 @@ namespace {
 
 using TStep = TModalScript::TStep;
 
-// Keys to whatever has the keyboard's focus, as a person types them: letters and digits as text,
-// the rest as named keys.
 void keys(const QString& sequence) {
-    for (const QChar ch : sequence) {
-        QWidget* focus = QApplication::focusWidget();
-        if (ch == '<' || ch == '>') {
-            QTest::keyClick(focus, ch == '<' ? Qt::Key_Left : Qt::Key_Right);
-        } else if (ch == '\n') {
-            QTest::keyClick(focus, Qt::Key_Return);
-        } else {
-            QTest::sendKeyEvent(QTest::KeyAction::Click, focus,
-                                ch.isDigit() ? Qt::Key(Qt::Key_0 + ch.digitValue()) : Qt::Key_unknown,
-                                QString(ch), Qt::NoModifier);
-        }
-    }
+    type_keys(sequence);
 }
 
 void key(Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

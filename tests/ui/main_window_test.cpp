@@ -320,6 +320,24 @@ TEST(MainWindow, ASecondDeskOnTheSameFolderSaysSoAndDoesNotStart) {
     EXPECT_TRUE(claim_desk(places, second));
 }
 
+// A lock that cannot be held (its name taken by a folder, as a tester did after killing a desk) is no
+// lock at all: the desk says why and what to do, and does not start; neither would a second one.
+TEST(MainWindow, ADeskThatCannotLockItsFolderSaysWhyAndDoesNotStart) {
+    TConfigFolder config;
+    const TPlaces places = portable_places(config.path());
+    fs::create_directories(places.journals / desk_lock_name);
+    for (int desk = 0; desk < 2; ++desk) {
+        TDeskLock lock;
+        TModalScript script({TModalScript::press(QMessageBox::Ok)});
+        EXPECT_FALSE(claim_desk(places, lock));
+        ASSERT_EQ(script.seen.size(), 1);
+        EXPECT_TRUE(script.seen[0].startsWith("Fieldtally не может закрепить за собой папку журналов <nobr>"))
+            << script.seen[0].toStdString();
+        EXPECT_TRUE(script.seen[0].contains("это папка, а не файл"));
+        EXPECT_FALSE(lock.held());
+    }
+}
+
 TEST(MainWindow, TheLicenceNoticeIsAPlainMessage) {
     TConfigFolder config;
     TMainForm form(config.path());

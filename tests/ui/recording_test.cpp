@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -22,6 +23,22 @@ namespace {
 
 class Recording : public TMatchWindow {};
 
+// The removal warning stands beside the desk and takes no key: an event typed right after the foul
+// that brought it is counted whole.
+TEST_F(Recording, AnEventTypedRightAfterARemovalWarningIsCounted) {
+    for (int foul = 1; foul <= 5; ++foul) {
+        click_type(1);
+        click_player(504);
+        click_choice(0);
+    }
+    ASSERT_EQ(form->findChildren<QMessageBox*>("RemovalWarning").size(), 1);
+    control<QListWidget>(*form, "lbEvents")->setFocus();
+    type_keys("g2<");
+    EXPECT_EQ(score(3), 10);
+    EXPECT_EQ(log_cell(log_rows() - 2, 2), "g 302");
+    EXPECT_TRUE(form->findChildren<QMessageBox*>("RemovalWarning")[0]->isVisible());
+}
+
 TEST_F(Recording, AWholeMatchWithTheMouse) {
     click_type(0);
     EXPECT_EQ(panel(0), "Выберите игрока в поле");
@@ -35,17 +52,25 @@ TEST_F(Recording, AWholeMatchWithTheMouse) {
     EXPECT_EQ(score(5), 10);
     EXPECT_EQ(control<QLabel>(*form, "lbScore1")->text(), "20");
 
+    for (int foul = 1; foul <= 5; ++foul) {
+        click_type(1);
+        click_player(504);
+        EXPECT_EQ(control<QLabel>(*form, "Label3")->text(), "Причина фола?");
+        click_choice(foul == 5 ? 2 : 0);
+    }
     {
-        TModalScript warning({TModalScript::press(QMessageBox::Ok)});
-        for (int foul = 1; foul <= 5; ++foul) {
-            click_type(1);
-            click_player(504);
-            EXPECT_EQ(control<QLabel>(*form, "Label3")->text(), "Причина фола?");
-            click_choice(foul == 5 ? 2 : 0);
-        }
-        EXPECT_EQ(warning.seen,
-                  QStringList{"Загонщик P504 из команды Пятые имеет 5 фолов и 0 технических фолов и "
-                              "должен быть удален с поля!"});
+        // The warning stands beside the desk until OK, and takes no key meant for the desk.
+        const QList<QMessageBox*> warnings = form->findChildren<QMessageBox*>("RemovalWarning");
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0]->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(warnings[0]->text(),
+                  "Загонщик P504 из команды Пятые имеет 5 фолов и 0 технических фолов и "
+                  "должен быть удален с поля!");
+        QTest::mouseClick(warnings[0]->button(QMessageBox::Ok), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(form->findChildren<QMessageBox*>("RemovalWarning").isEmpty() ||
+                    !form->findChildren<QMessageBox*>("RemovalWarning")[0]->isVisible());
     }
     EXPECT_EQ(control<QLabel>(*form, "Label3")->text(), "Дополнительные параметры");
 

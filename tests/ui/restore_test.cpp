@@ -229,6 +229,35 @@ TEST_F(Restore, ARunningClockIsOfferedAsItWouldStandNow) {
               "Часы матча продолжены и идут: " + format_match_time(recorded + 30000));
 }
 
+// Events typed at match speed while the journals' folder vanishes and comes back: no key is taken
+// by a message, every event counts, and once the folder is back the journal holds them all.
+TEST_F(Restore, EventsTypedWhileTheFolderVanishesAreAllCountedAndJournalled) {
+    auto type = type_keys;
+    control<QListWidget>(*form, "lbEvents")->setFocus();
+    fs::remove_all(config.path() / "logs");
+    type("g3<");  // the journal's file is gone: written anew at once, in a folder made anew
+    std::error_code ignored;
+    fs::remove_all(config.path() / "logs", ignored);
+    std::ofstream(config.path() / "logs") << "a file where the folder was";
+    type("g4<");  // no folder can be made now
+    type("g5<");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(score(3), 30);
+    EXPECT_FALSE(control<QLabel>(*form, "JournalMark")->isHidden());
+    EXPECT_TRUE(panel(0).startsWith("Журнал матча не записывается")) << panel(0).toStdString();
+    fs::remove(config.path() / "logs");  // back
+    type("g6<");
+    EXPECT_EQ(score(3), 40);
+    EXPECT_TRUE(control<QLabel>(*form, "JournalMark")->isHidden());
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_EQ(log_cell(row, 2), QStringLiteral("g 30%1").arg(row + 2));
+    }
+    const std::string recorded = session_state(form->session());
+    killed();
+    auto again = restart(QMessageBox::Yes);
+    EXPECT_EQ(session_state(again->session()), recorded);
+}
+
 // A correction typed into the log and never committed (no Enter, the program killed) is the
 // editor's, never the record: the log, the score and the journal keep what was committed, and a
 // restore names what was typed instead of giving it back. The next event changes nothing of it.
@@ -280,14 +309,11 @@ TEST_F(Restore, AJournalThatCannotBeWrittenIsMarkedUntilItIsWrittenAgain) {
     EXPECT_TRUE(mark->isHidden());
     fs::remove_all(config.path() / "logs");
     std::ofstream(config.path() / "logs") << "a file where the folder was";
-    {
-        TModalScript told({TModalScript::press(QMessageBox::Ok)});
-        click_type(0);
-        click_player(301);
-        ASSERT_EQ(told.seen.size(), 1);
-        EXPECT_TRUE(told.seen[0].startsWith("Журнал матча больше не записывается ("))
-            << told.seen[0].toStdString();
-    }
+    click_type(0);
+    click_player(301);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // said in a line, never in a box
+    EXPECT_TRUE(panel(0).startsWith("Журнал матча не записывается: после сбоя матч не восстановить"))
+        << panel(0).toStdString();
     EXPECT_FALSE(mark->isHidden());
     EXPECT_FALSE(mark->toolTip().isEmpty());
     click_type(0);  // still failing: said once, marked all along

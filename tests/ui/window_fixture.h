@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -211,6 +212,23 @@ inline void write_match_config(const TConfigFolder& config) {
                  "[event5]\nname=Автогол\ncode=a\nparams=?\n[event6]\nname=Таймаут\ncode=t\nparams=t\n"
                  "[event7]\nname=Снитч\ncode=s\nparams=c\n");
     config.write("events.ini", "[reason]\nhint=Причина фола?\nkind1=Толчок\nkind2=Захват\n");
+}
+
+// Keys to whatever has the keyboard's focus, as a person types them: letters and digits as text,
+// '<' and '>' as the arrows, a line feed as Enter.
+inline void type_keys(const QString& sequence) {
+    for (const QChar ch : sequence) {
+        QWidget* focus = QApplication::focusWidget();
+        if (ch == '<' || ch == '>') {
+            QTest::keyClick(focus, ch == '<' ? Qt::Key_Left : Qt::Key_Right);
+        } else if (ch == '\n') {
+            QTest::keyClick(focus, Qt::Key_Return);
+        } else {
+            QTest::sendKeyEvent(QTest::KeyAction::Click, focus,
+                                ch.isDigit() ? Qt::Key(Qt::Key_0 + ch.digitValue()) : Qt::Key_unknown,
+                                QString(ch), Qt::NoModifier);
+        }
+    }
 }
 
 inline void click_event_type(TMainForm& form, int row) {
