@@ -24,6 +24,7 @@ const char* const board_page_html = R"(<!DOCTYPE html>
   <div class="last" id="last"></div>
 </footer>
 <div class="lost-note" id="lost">Связь с табло потеряна — переподключение…</div>
+<div class="wait-note" id="waiting">Табло сейчас смотрят слишком многие — подключимся, как только освободится место…</div>
 </body>
 </html>
 )";
@@ -46,6 +47,7 @@ const char* const overlay_page_html = R"(<!DOCTYPE html>
 <div class="bug-line" id="snitch"></div>
 <div class="bug-line penalties-line" id="penalties-line"></div>
 <div class="lost-note" id="lost">Переподключение…</div>
+<div class="wait-note" id="waiting">Табло сейчас смотрят слишком многие — подключимся, как только освободится место…</div>
 </body>
 </html>
 )";
@@ -82,9 +84,11 @@ body.overlay { background: transparent; color: #fff; }
 .overlay .bug-line { margin: 0 24px 8px; display: table; padding: 4px 14px; background: rgba(11, 15, 20, 0.85);
                      border-radius: 6px; font-size: 28px; }
 .overlay .bug-line:empty { display: none; }
-.lost-note { display: none; position: fixed; left: 0; right: 0; bottom: 0; padding: 8px; text-align: center;
-             background: #b3261e; color: #fff; font-size: 20px; }
-body.lost .lost-note { display: block; }
+.lost-note, .wait-note { display: none; position: fixed; left: 0; right: 0; bottom: 0; padding: 8px; text-align: center;
+                         color: #fff; font-size: 20px; }
+.lost-note { background: #b3261e; }
+.wait-note { background: #8a5a00; }
+body.lost .lost-note, body.waiting .wait-note { display: block; }
 )";
 
 const char* const board_page_js = R"("use strict";
@@ -127,20 +131,38 @@ const char* const board_page_js = R"("use strict";
     });
     set("penalties-line", line.join("   "));
   }
+  // Which note the page shows: "lost" (the desk is away), "waiting" (every place on the board is
+  // taken) or none.
+  function note(which) {
+    document.body.classList.toggle("lost", which === "lost");
+    document.body.classList.toggle("waiting", which === "waiting");
+  }
+  function again(full) {
+    note(full ? "waiting" : "lost");
+    // While the board is full every waiting browser asks at a moment of its own, so that a place
+    // set free is not asked for by all of them at once.
+    setTimeout(connect, full ? 2000 + Math.random() * 3000 : 1000);
+  }
   function connect() {
     var source = new EventSource("/events");
     source.onopen = function () {
-      document.body.classList.remove("lost");
+      note("");
     };
     source.onmessage = function (event) {
-      document.body.classList.remove("lost");
+      note("");
       show(JSON.parse(event.data));
     };
     source.onerror = function () {
-      document.body.classList.add("lost");
-      if (source.readyState === EventSource.CLOSED) {
-        setTimeout(connect, 1000);
+      if (source.readyState !== EventSource.CLOSED) {
+        note("lost");  // the browser tries again by itself
+        return;
       }
+      // Refused, or the desk is away: the stream's headers say which (503 while the board is full).
+      fetch("/events", {method: "HEAD", cache: "no-store"}).then(function (answer) {
+        again(answer.status === 503);
+      }, function () {
+        again(false);
+      });
     };
   }
   connect();

@@ -1,7 +1,8 @@
 // The board in a real browser: headless Chromium opens the page the desk serves and follows the
 // match as the secretary keeps it (a goal, a correction, a deletion, the clock, a penalty), says
-// so when the desk goes away and comes back by itself when it returns. The browser is driven
-// through its DevTools protocol; the desk's event loop serves the page meanwhile.
+// so when the desk goes away and comes back by itself when it returns; a browser that comes while
+// every place on the board is taken is told to wait and takes the board when a place is free. The
+// browser is driven through its DevTools protocol; the desk's event loop serves the page meanwhile.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include "EventLogModel.h"
 #include "Main.h"
 #include "chromium_driver.h"
+#include "loopback_client.h"
 #include "modal.h"
 #include "window_fixture.h"
 
@@ -115,6 +117,54 @@ TEST_F(Browser, ThePageFollowsTheMatchAndComesBackAfterTheDeskWasAway) {
     EXPECT_TRUE(chromium.shows(QStringLiteral("String(document.body.classList.contains('lost'))"),
                                QStringLiteral("false"), 10000));
     EXPECT_TRUE(chromium.shows(text_of("score1"), QStringLiteral("10")));
+}
+
+// Every place on the board taken by 256 browsers of other machines: a new browser gets the board
+// saying it waits for a place, and when one of them leaves it takes the board by itself.
+TEST_F(Browser, ANewBrowserOnAFullBoardIsToldToWaitAndTakesTheBoardWhenAPlaceIsFree) {
+    TChromium chromium;
+    if (!chromium.start()) {
+        GTEST_SKIP() << "Chromium is not installed here (the test command installs it)";
+    }
+    const int port = free_port();
+    ASSERT_TRUE(form->serve_board_on(port));
+    std::vector<int> others;
+    for (int i = 0; i < 256; ++i) {
+        const int fd = connect_from(loopback_machine(i / 32), static_cast<uint16_t>(port));
+        ASSERT_GE(fd, 0);
+        const char request[] = "GET /events HTTP/1.1\r\nHost: desk\r\n\r\n";
+        ASSERT_EQ(::send(fd, request, sizeof request - 1, MSG_NOSIGNAL),
+                  static_cast<ssize_t>(sizeof request - 1));
+        others.push_back(fd);
+    }
+    ASSERT_TRUE(within(20000, [&] { return form->web_board()->server().push_clients() == 256; }));
+
+    ASSERT_TRUE(chromium.open(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    const QString waiting = QStringLiteral("String(document.body.classList.contains('waiting'))");
+    EXPECT_TRUE(chromium.shows(waiting, QStringLiteral("true"), 15000));
+    EXPECT_TRUE(chromium.shows(QStringLiteral("getComputedStyle(document.getElementById('waiting')).display"),
+                               QStringLiteral("block")));
+    EXPECT_EQ(
+        chromium.evaluate(text_of("waiting")),
+        QStringLiteral("Табло сейчас смотрят слишком многие — подключимся, как только освободится место…"));
+    // It keeps asking, and keeps waiting while the board stays full.
+    QTest::qWait(6000);
+    EXPECT_EQ(chromium.evaluate(waiting), QStringLiteral("true"));
+    EXPECT_EQ(chromium.evaluate(text_of("name1")), QStringLiteral("—"));
+
+    ::close(others.back());  // one of them leaves
+    others.pop_back();
+    // The desk notices at its next keep-alive line (every ten seconds), the browser at its next try.
+    EXPECT_TRUE(chromium.shows(text_of("name1"), QStringLiteral("Третьи"), 40000));
+    EXPECT_EQ(chromium.evaluate(waiting), QStringLiteral("false"));
+    EXPECT_EQ(chromium.evaluate(QStringLiteral("String(document.body.classList.contains('lost'))")),
+              QStringLiteral("false"));
+    click_event_type(*form, 0);
+    click_player(*form, 301);
+    EXPECT_TRUE(chromium.shows(text_of("score1"), QStringLiteral("10")));
+    for (const int fd : others) {
+        ::close(fd);
+    }
 }
 
 }  // namespace
