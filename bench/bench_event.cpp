@@ -19,6 +19,7 @@
 #include "EventLogModel.h"
 #include "Main.h"
 #include "ScoreboardUnit.h"
+#include "loopback_client.h"
 #include "ratio_reporter.h"
 #include "scoreboard.h"
 
@@ -208,12 +209,8 @@ void entry_with_web(benchmark::State& state) {
         }
         const uint16_t port = form->web_board()->server().port();
         for (int i = 0; i < clients; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            // Fifty browsers a machine: the board serves only so many connections from one address.
+            const int fd = connect_from(loopback_machine(i / 50), port, SOCK_NONBLOCK);
             sockets.push_back(fd);
             QApplication::processEvents();
         }

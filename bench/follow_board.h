@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "loopback_client.h"
+
 // A process of its own with `count` browsers following the board's push channel, reading whatever
 // comes until it is killed.
 inline pid_t follow_board(uint16_t port, int count) {
@@ -19,12 +21,9 @@ inline pid_t follow_board(uint16_t port, int count) {
     }
     std::vector<pollfd> streams;
     for (int i = 0; i < count; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        // Fifty browsers a machine: the board serves only so many connections from one address.
+        const int fd = connect_from(loopback_machine(i / 50), port);
+        if (fd >= 0) {
             const char request[] = "GET /events HTTP/1.1\r\nHost: desk\r\n\r\n";
             [[maybe_unused]] const ssize_t sent = ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
             streams.push_back(pollfd{fd, POLLIN, 0});

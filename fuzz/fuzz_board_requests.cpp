@@ -70,6 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ::close(ends[1]);
     server->run();  // the server notices its end closed
+    // A push stream sleeps between changes and notices its client gone only when next written to:
+    // woken here, so that streams of past inputs do not pile up (the server takes only so many
+    // connections from one address, and every input's comes from the same).
+    for (int round = 0; round < 3 && server->push_clients() > 0; ++round) {
+        server->keep_alive();
+        server->run();
+    }
 
     FUZZ_CHECK(answer.empty() || answer.rfind("HTTP/1.", 0) == 0);
     FUZZ_CHECK(answer.find("Set-Cookie") == std::string::npos);

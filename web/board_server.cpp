@@ -3,8 +3,11 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 
 #include "board_pages.h"
@@ -15,11 +18,12 @@ namespace {
 constexpr std::size_t request_memory = 16 * 1024;
 // A push stream silent this long is closed; it hears a comment line well within it.
 constexpr unsigned push_seconds = 30;
-// Connections beyond the clients served, answered 503 (and beyond that, refused by the library).
-constexpr unsigned refused_politely = 32;
 // A push client's first words: try again a second after a lost connection.
 const std::string stream_start = "retry: 1000\n\n";
 const std::string stream_ping = ": \n\n";
+// What a client of the push channel is told while every stream is taken (the pages' script says it
+// in its own words and asks again by itself).
+const char busy_text[] = "Табло сейчас смотрят слишком многие: попробуйте чуть позже.\n";
 
 // Whether the other end has closed a push connection (it never sends anything after its request).
 bool peer_gone(MHD_Connection* connection) {
@@ -32,24 +36,107 @@ bool peer_gone(MHD_Connection* connection) {
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+// The headers every answer carries, the library's own refusals that this server takes over included.
+struct THeader {
+    const char* name;
+    const char* value;
+};
+const THeader common_headers[] = {
+    {MHD_HTTP_HEADER_CONTENT_SECURITY_POLICY, board_security_policy},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+    {MHD_HTTP_HEADER_CACHE_CONTROL, "no-store"},
+};
+
 void add_common_headers(MHD_Response* response) {
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_SECURITY_POLICY, board_security_policy);
-    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-    MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    for (const THeader& header : common_headers) {
+        MHD_add_response_header(response, header.name, header.value);
+    }
+}
+
+// Whether a request says a body follows, or asks to be told to send one: nothing here takes a body.
+bool announces_body(MHD_Connection* connection) {
+    const char* length =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    return (length != nullptr && std::strcmp(length, "0") != 0) ||
+           MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) !=
+               nullptr ||
+           MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_EXPECT) != nullptr;
+}
+
+// The page as served while every push stream is taken: the same page, saying so from the start.
+std::string waiting_page(const char* page) {
+    std::string text = page;
+    const std::string body = "<body class=\"";
+    const std::size_t at = text.find(body);
+    if (at != std::string::npos) {
+        text.insert(at + body.size(), "waiting ");
+    }
+    return text;
+}
+
+// Why the server cannot listen, in the secretary's words, with what to do about it.
+std::string start_problem(int error, uint16_t port) {
+    const std::string where = "(«Настройки» → «Табло в сети…»)";
+    switch (error) {
+        case EADDRINUSE:
+            return "порт " + std::to_string(port) + " уже занят другой программой: выберите другой порт " +
+                   where + " или закройте ту программу";
+        case EACCES:
+            return "порт " + std::to_string(port) +
+                   " может открыть только администратор компьютера: выберите порт от 1024 до 65535 " + where +
+                   ", например 8080";
+        case EMFILE:
+        case ENFILE:
+            return "программе не хватает открытых файлов: закройте лишние программы и включите табло снова";
+        case ENOMEM:
+        case ENOBUFS:
+            return "компьютеру не хватает памяти: закройте лишние программы и включите табло снова";
+        default:
+            return error != 0 ? std::strerror(error) : "сервер не запустился";
+    }
+}
+
+// The listening socket, opened here rather than by the library so that the system's reason for a
+// refusal is known for certain; -1 and `error` set when it cannot be had.
+int open_listening_socket(const TBoardServer::TOptions& options, int& error) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    // As the library does for its own: the port can be taken again at once after the board stops.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(options.port);
+    address.sin_addr.s_addr = htonl(options.whole_network ? INADDR_ANY : INADDR_LOOPBACK);
+    // Every browser after a Wi-Fi blip comes back at once: they wait in the system's queue (its own
+    // limit caps this) rather than having their connections dropped and tried again a second later.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, static_cast<int>(options.max_connections)) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
 
-TBoardAnswer board_answer(std::string_view method, std::string_view path, const std::string& state) {
+TBoardAnswer board_answer(std::string_view method, std::string_view path, const std::string& state,
+                          bool full) {
     if (method != "GET" && method != "HEAD") {
         return {405, "text/plain; charset=utf-8", "Табло только показывает: разрешены GET и HEAD.\n"};
     }
     if (path == "/") {
-        return {200, "text/html; charset=utf-8", board_page_html};
+        static const std::string waiting = waiting_page(board_page_html);
+        return {200, "text/html; charset=utf-8", full ? waiting : board_page_html};
     }
     if (path == "/overlay") {
-        return {200, "text/html; charset=utf-8", overlay_page_html};
+        static const std::string waiting = waiting_page(overlay_page_html);
+        return {200, "text/html; charset=utf-8", full ? waiting : overlay_page_html};
     }
     if (path == "/board.css") {
         return {200, "text/css; charset=utf-8", board_page_css};
@@ -77,15 +164,30 @@ struct TBoardServer::TPushClient {
     bool check = false;
 };
 
+// One connection, from its acceptance to its end, and when its request must be whole.
+struct TBoardServer::TConnection {
+    MHD_Connection* connection = nullptr;
+    int fd = -1;
+    std::optional<std::multimap<TClock::time_point, TConnection*>::iterator> deadline;
+};
+
 struct TBoardServer::TCallbacks {
     static MHD_Result request(void* cls, MHD_Connection* connection, const char* url, const char* method,
                               const char* /*version*/, const char* /*upload*/, std::size_t* upload_size,
                               void** request_state) {
         auto& server = *static_cast<TBoardServer*>(cls);
         if (*request_state == nullptr) {
-            // Called first with the headers only: a body, if any, is never read (nothing here
-            // takes one), the answer goes at once.
+            // Called first with the headers: the request is here, however long its answer takes.
             *request_state = &server;
+            if (TConnection* known = of(connection)) {
+                server.forget_deadline(*known);
+            }
+            // Answered at the next call, once the library holds the whole request: an answer queued
+            // now would make it close the connection after it and drop what the browser sent behind
+            // it. A request with a body is answered now, and its connection ends (no body is read).
+            if (!announces_body(connection)) {
+                return MHD_YES;
+            }
         }
         *upload_size = 0;
         return static_cast<MHD_Result>(
@@ -129,27 +231,74 @@ struct TBoardServer::TCallbacks {
         delete client;
     }
 
-    static void connection(void* cls, MHD_Connection* /*connection*/, void** /*socket_context*/,
+    static TConnection* of(MHD_Connection* connection) {
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info != nullptr ? static_cast<TConnection*>(info->socket_context) : nullptr;
+    }
+
+    static void connection(void* cls, MHD_Connection* connection, void** socket_context,
                            MHD_ConnectionNotificationCode what) {
         auto& server = *static_cast<TBoardServer*>(cls);
         if (what == MHD_CONNECTION_NOTIFY_STARTED) {
-            ++server.connections_;
-        } else if (server.connections_ > 0) {
-            --server.connections_;
+            auto* opened = new TConnection;
+            opened->connection = connection;
+            const MHD_ConnectionInfo* fd =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            opened->fd = fd != nullptr ? fd->connect_fd : -1;
+            *socket_context = opened;
+            server.connections_.insert(opened);
+            server.await_request(*opened);
+        } else if (auto* closed = static_cast<TConnection*>(*socket_context)) {
+            server.forget_deadline(*closed);
+            server.connections_.erase(closed);
+            delete closed;
+            *socket_context = nullptr;
         }
+    }
+
+    // An answer is done with: a kept connection waits for its next request from now on.
+    static void completed(void* cls, MHD_Connection* connection, void** /*request_state*/,
+                          MHD_RequestTerminationCode code) {
+        auto& server = *static_cast<TBoardServer*>(cls);
+        TConnection* kept = of(connection);
+        if (kept != nullptr && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+            server.await_request(*kept);
+        }
+    }
+
+    // The library's messages. One of them comes just before it refuses a request on its own (a
+    // malformed Content-Length, say) with an answer of its making, which carries none of the
+    // headers of this server's answers; that answer is made here instead. The rest are not wanted.
+    static void log(void* cls, const char* format, va_list arguments) {
+        if (std::strstr(format, "HTTP response code is %u") == nullptr) {
+            return;
+        }
+        va_list copy;
+        va_copy(copy, arguments);
+        const unsigned status = va_arg(copy, unsigned);
+        va_end(copy);
+        static_cast<TBoardServer*>(cls)->answer_refused_request(status);
     }
 };
 
 int TBoardServer::answer(MHD_Connection* connection, std::string_view url, std::string_view method) {
+    // Only the push streams count against the limit: the pages and the board's data are served
+    // whatever the load, and a page served while every stream is taken says so and waits for one.
+    const bool full = push_.size() >= options_.max_clients;
     MHD_Response* response = nullptr;
     unsigned status = 200;
-    if (connections_ > options_.max_clients) {
+    if (url == "/events" && (method == "GET" || method == "HEAD") && full) {
         status = 503;
-        static const char busy[] = "Табло сейчас смотрят слишком многие: попробуйте чуть позже.\n";
-        response =
-            MHD_create_response_from_buffer(sizeof busy - 1, const_cast<char*>(busy), MHD_RESPMEM_PERSISTENT);
+        response = MHD_create_response_from_buffer(sizeof busy_text - 1, const_cast<char*>(busy_text),
+                                                   MHD_RESPMEM_PERSISTENT);
+        if (response == nullptr) {
+            return MHD_NO;
+        }
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
         MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, "5");
+        // The browser asks again on a connection of its own: this one is not kept waiting.
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     } else if (url == "/events" && method == "GET") {
         auto* client = new TPushClient;
         client->server = this;
@@ -167,7 +316,7 @@ int TBoardServer::answer(MHD_Connection* connection, std::string_view url, std::
         MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, push_seconds);
     } else {
         TBoardAnswer page = url == "/events" ? board_answer(method, "/state.json", state_)
-                                             : board_answer(method, url, state_);
+                                             : board_answer(method, url, state_, full);
         if (url == "/events" && page.status == 200) {
             page.content_type = "text/event-stream; charset=utf-8";  // HEAD of the stream: its headers
             page.body.clear();
@@ -188,34 +337,118 @@ int TBoardServer::answer(MHD_Connection* connection, std::string_view url, std::
     return queued;
 }
 
+void TBoardServer::await_request(TConnection& connection) {
+    forget_deadline(connection);
+    connection.deadline =
+        deadlines_.emplace(TClock::now() + std::chrono::seconds(options_.request_seconds), &connection);
+}
+
+void TBoardServer::forget_deadline(TConnection& connection) {
+    if (connection.deadline) {
+        deadlines_.erase(*connection.deadline);
+        connection.deadline.reset();
+    }
+}
+
+bool TBoardServer::close_late_requests() {
+    const TClock::time_point now = TClock::now();
+    bool closed = false;
+    while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+        TConnection& late = *deadlines_.begin()->second;
+        forget_deadline(late);
+        // The library closes a connection only when it has been silent for its timeout, and every
+        // byte starts that again: a client sending one now and then would hold its connection for
+        // ever. Shut here, the socket reads as ended and the library closes it at its next look.
+        ::shutdown(late.fd, SHUT_RDWR);
+        closed = true;
+    }
+    return closed;
+}
+
+void TBoardServer::answer_refused_request(unsigned status) {
+    // The library tells of the refusal without saying of which connection. It is certain only for a
+    // request whose headers it has read whole (a malformed Content-Length, a Host missing): that
+    // connection is then the only one with its headers read and no answer queued, since every
+    // other one either is still reading its request or has its answer. For requests refused
+    // earlier (a request line or headers too long or malformed, an HTTP version not spoken) no
+    // connection can be told apart, and the library's own answer goes, without the headers.
+    TConnection* refused = nullptr;
+    for (TConnection* connection : connections_) {
+        if (MHD_get_connection_info(connection->connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE) !=
+                nullptr &&
+            MHD_get_connection_info(connection->connection, MHD_CONNECTION_INFO_HTTP_STATUS) == nullptr) {
+            if (refused != nullptr) {
+                return;
+            }
+            refused = connection;
+        }
+    }
+    if (refused == nullptr || refused->fd < 0) {
+        return;
+    }
+    const char* reason = MHD_get_reason_phrase_for(status);
+    const std::string body = status == 413 ? "Табло ничего не принимает: запрос с телом ему не нужен.\n"
+                                           : "Табло не поняло запрос.\n";
+    std::string text =
+        "HTTP/1.1 " + std::to_string(status) + " " + (reason != nullptr ? reason : "") +
+        "\r\nConnection: close\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n";
+    for (const THeader& header : common_headers) {
+        text += std::string(header.name) + ": " + header.value + "\r\n";
+    }
+    text += "\r\n" + body;
+    // A few hundred bytes into a socket that has sent nothing of this request yet: they fit. The
+    // socket is then shut, so that what the library makes of its refusal goes nowhere (it would
+    // send its status line and headers twice for a malformed Content-Length) and it closes.
+    [[maybe_unused]] const ssize_t sent =
+        ::send(refused->fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(refused->fd, SHUT_RDWR);
+}
+
 std::unique_ptr<TBoardServer> TBoardServer::start(const TOptions& options, std::string& error) {
     std::unique_ptr<TBoardServer> server(new TBoardServer);
     server->options_ = options;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(options.port);
-    address.sin_addr.s_addr = htonl(options.whole_network ? INADDR_ANY : INADDR_LOOPBACK);
-    unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
-    if (!options.listen) {
+    int listening = -1;
+    unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    if (options.listen) {
+        int problem = 0;
+        listening = open_listening_socket(options, problem);
+        if (listening < 0) {
+            error = start_problem(problem, options.port);
+            return nullptr;
+        }
+    } else {
         flags |= MHD_USE_NO_LISTEN_SOCKET;
     }
+    // The socket opened here, when there is one (the option is refused alongside no listening).
+    const MHD_OptionItem listen_on[] = {{MHD_OPTION_LISTEN_SOCKET, listening, nullptr},
+                                        {MHD_OPTION_END, 0, nullptr}};
     errno = 0;
+    // The logger first, so that nothing of the library's goes to the standard error stream.
     server->daemon_ =
         MHD_start_daemon(flags, options.port, nullptr, nullptr, &TCallbacks::request, server.get(),  //
-                         MHD_OPTION_SOCK_ADDR, &address,                                             //
-                         MHD_OPTION_CONNECTION_LIMIT, options.max_clients + refused_politely,        //
+                         MHD_OPTION_EXTERNAL_LOGGER, &TCallbacks::log, server.get(),                 //
+                         MHD_OPTION_ARRAY, options.listen ? listen_on : listen_on + 1,               //
+                         MHD_OPTION_CONNECTION_LIMIT, options.max_connections,                       //
+                         MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.per_address,                    //
                          MHD_OPTION_CONNECTION_MEMORY_LIMIT, request_memory,                         //
                          MHD_OPTION_CONNECTION_TIMEOUT, options.request_seconds,                     //
                          MHD_OPTION_NOTIFY_CONNECTION, &TCallbacks::connection, server.get(),        //
-                         MHD_OPTION_LISTEN_BACKLOG_SIZE, 128u,                                       //
+                         MHD_OPTION_NOTIFY_COMPLETED, &TCallbacks::completed, server.get(),          //
                          MHD_OPTION_END);
     if (server->daemon_ == nullptr) {
-        error = errno != 0 ? std::strerror(errno) : "сервер не запустился";
+        const int problem = errno;
+        if (listening >= 0) {
+            ::close(listening);  // the library closes it only once it has started
+        }
+        error = start_problem(problem, options.port);
         return nullptr;
     }
     if (options.listen) {
-        const MHD_DaemonInfo* bound = MHD_get_daemon_info(server->daemon_, MHD_DAEMON_INFO_BIND_PORT);
-        server->port_ = bound != nullptr ? bound->port : options.port;
+        sockaddr_in bound{};
+        socklen_t size = sizeof bound;
+        ::getsockname(listening, reinterpret_cast<sockaddr*>(&bound), &size);
+        server->port_ = ntohs(bound.sin_port);
     }
     return server;
 }
@@ -241,14 +474,24 @@ int TBoardServer::watch_fd() const {
 
 void TBoardServer::run() {
     MHD_run(daemon_);
+    if (close_late_requests()) {
+        MHD_run(daemon_);  // the shut connections read as ended now: closed at once
+    }
 }
 
 std::optional<uint64_t> TBoardServer::timeout_ms() const {
+    std::optional<uint64_t> wait;
     MHD_UNSIGNED_LONG_LONG timeout = 0;
-    if (MHD_get_timeout(daemon_, &timeout) != MHD_YES) {
-        return std::nullopt;
+    if (MHD_get_timeout(daemon_, &timeout) == MHD_YES) {
+        wait = static_cast<uint64_t>(timeout);
     }
-    return static_cast<uint64_t>(timeout);
+    if (!deadlines_.empty()) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadlines_.begin()->first - TClock::now());
+        const uint64_t ms = static_cast<uint64_t>(std::max<int64_t>(0, left.count()));
+        wait = wait ? std::min(*wait, ms) : ms;
+    }
+    return wait;
 }
 
 void TBoardServer::publish(const std::string& state_json) {

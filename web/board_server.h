@@ -3,8 +3,11 @@
 // channel (Server-Sent Events) that sends each change as it happens.
 //
 // Read-only by construction: only GET and HEAD of a few fixed routes, nothing read from disk,
-// request lines and headers limited in size, a bounded number of clients, and a client that stops
-// reading holds no more than one message. The HTTP itself is libmicrohttpd's; the server is driven
+// request lines and headers limited in size, a request given a few seconds however slowly it comes,
+// a bounded number of push streams and of connections from one address, and a client that stops
+// reading holds no more than one message. The pages themselves are served whatever the load: a
+// browser that comes while every stream is taken gets the board saying so, and its script takes a
+// stream as soon as one is free. The HTTP itself is libmicrohttpd's; the server is driven
 // by one caller that watches one descriptor and calls run(), never a thread per client: the
 // program's TBoardService thread, or the tests and the fuzz target directly.
 //
@@ -15,8 +18,10 @@
 //   /board.css, /board.js   what the two pages need (nothing comes from the internet)
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,8 +37,10 @@ struct TBoardAnswer {
     std::string content_type;
     std::string body;
 };
-// The fixed routes; `state` is the board's data (JSON).
-TBoardAnswer board_answer(std::string_view method, std::string_view path, const std::string& state);
+// The fixed routes; `state` is the board's data (JSON); `full`: every push stream is taken, and the
+// pages say so from the start.
+TBoardAnswer board_answer(std::string_view method, std::string_view path, const std::string& state,
+                          bool full = false);
 
 // The headers every answer carries: no script, style or connection from anywhere else, no guessing
 // of types, no cookies, no referrer.
@@ -44,13 +51,28 @@ inline constexpr const char* board_security_policy =
 class TBoardServer {
 public:
     struct TOptions {
-        uint16_t port = 0;              // 0: one the system picks (tests)
-        bool whole_network = false;     // every address of this computer; else 127.0.0.1 only
-        unsigned max_clients = 256;     // connections served at once; the next ones get 503
-        bool listen = true;             // false: only connections handed over with add_connection()
-        unsigned request_seconds = 10;  // a request not complete by then is closed
+        uint16_t port = 0;           // 0: one the system picks (tests)
+        bool whole_network = false;  // every address of this computer; else 127.0.0.1 only
+        // Push streams at once; a browser beyond them is told to wait and takes the next one free.
+        unsigned max_clients = 256;
+        // Connections at once, whatever they are doing: the streams, and as many again for pages
+        // being fetched and requests on their way, so that the pages are served with every stream
+        // taken. Beyond it new connections wait in the system's queue until one ends.
+        unsigned max_connections = 512;
+        // Connections from one address; more are refused at once. A venue's router may put every
+        // phone behind it on one address, so this is not a handful: a quarter of the streams, about
+        // sixty phones following the board behind one router (each its stream, and its page's files
+        // on one connection kept for a few seconds after loading). One hostile machine holding as
+        // many leaves three quarters of the streams and seven eighths of the connections to the
+        // rest of the venue.
+        unsigned per_address = 64;
+        bool listen = true;  // false: only connections handed over with add_connection()
+        // A request not complete this long after its connection was opened, or after the answer
+        // before it on a kept connection, is closed however slowly its bytes keep coming.
+        unsigned request_seconds = 10;
     };
-    // Listening as asked; nothing, and the system's reason in `error`, when it cannot.
+    // Listening as asked; nothing, and the reason in Russian (what to do about it included) in
+    // `error`, when it cannot.
     static std::unique_ptr<TBoardServer> start(const TOptions& options, std::string& error);
     ~TBoardServer();
     TBoardServer(const TBoardServer&) = delete;
@@ -74,14 +96,26 @@ public:
     bool add_connection(int fd);
 
     std::size_t push_clients() const { return push_.size(); }
+    // Connections open now, whatever they are doing.
+    std::size_t connections() const { return connections_.size(); }
 
 private:
     struct TPushClient;
+    struct TConnection;
     struct TCallbacks;  // libmicrohttpd's
     friend struct TCallbacks;
+    using TClock = std::chrono::steady_clock;
     TBoardServer() = default;
     // The answer to a request (libmicrohttpd's result).
     int answer(MHD_Connection* connection, std::string_view url, std::string_view method);
+    // `connection` waits for a request from now on: it has until the deadline to bring it whole.
+    void await_request(TConnection& connection);
+    void forget_deadline(TConnection& connection);
+    // Closes every connection whose request is late; whether there was one.
+    bool close_late_requests();
+    // The library is about to refuse a request on its own with `status`; answered here instead,
+    // with the headers every answer carries, when it is certain which connection it is.
+    void answer_refused_request(unsigned status);
 
     MHD_Daemon* daemon_ = nullptr;
     uint16_t port_ = 0;
@@ -90,6 +124,8 @@ private:
     std::shared_ptr<const std::string> message_;  // the push message of the latest state
     uint64_t version_ = 0;
     std::set<TPushClient*> push_;
-    std::size_t connections_ = 0;
+    std::set<TConnection*> connections_;
+    // When each connection waiting for a request must have it whole.
+    std::multimap<TClock::time_point, TConnection*> deadlines_;
     bool stopping_ = false;  // the push streams end instead of waiting
 };

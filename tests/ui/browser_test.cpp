@@ -1,10 +1,14 @@
 // The board in a real browser: headless Chromium opens the page the desk serves and follows the
 // match as the secretary keeps it (a goal, a correction, a deletion, the clock, a penalty), says
-// so when the desk goes away and comes back by itself when it returns. The browser is driven
+// so when the desk goes away and comes back by itself when it returns; a browser that comes while
+// every place on the board is taken is told to wait and takes the board when a place is free; a
+// team's name of any length is cut on one line and the scores stand level. The browser is driven
 // through its DevTools protocol; the desk's event loop serves the page meanwhile.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -12,6 +16,7 @@
 #include "EventLogModel.h"
 #include "Main.h"
 #include "chromium_driver.h"
+#include "loopback_client.h"
 #include "modal.h"
 #include "window_fixture.h"
 
@@ -21,10 +26,24 @@ QString text_of(const char* id) {
     return QStringLiteral("(document.getElementById('%1') || {}).textContent").arg(QLatin1String(id));
 }
 
+// The page box of the element `id`, and its text's overflow: {left, top, right, bottom, height,
+// cut: whether its text is wider than its box, ellipsis: whether it is cut with one}.
+QJsonObject box_of(TChromium& chromium, const char* id) {
+    const QString json = chromium.evaluate(
+        QStringLiteral(
+            "(function () { var e = document.getElementById('%1'); var r = e.getBoundingClientRect();"
+            " var s = getComputedStyle(e); return JSON.stringify({left: r.left, top: r.top,"
+            " right: r.right, bottom: r.bottom, height: r.height, cut: e.scrollWidth > e.clientWidth,"
+            " ellipsis: s.textOverflow === 'ellipsis' && s.whiteSpace === 'nowrap'}); })()")
+            .arg(QLatin1String(id)));
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
 class Browser : public testing::Test {
 protected:
-    void SetUp() override {
-        config.write("teams/three.ini", team_file(3, "Третьи", "Тр"));
+    void SetUp() override { set_up("Третьи", "Тр"); }
+    void set_up(const std::string& name, const std::string& short_name) {
+        config.write("teams/three.ini", team_file(3, name, short_name));
         config.write("teams/five.ini", team_file(5, "Пятые", "Пт"));
         write_match_config(config);
         config.write(
@@ -115,6 +134,119 @@ TEST_F(Browser, ThePageFollowsTheMatchAndComesBackAfterTheDeskWasAway) {
     EXPECT_TRUE(chromium.shows(QStringLiteral("String(document.body.classList.contains('lost'))"),
                                QStringLiteral("false"), 10000));
     EXPECT_TRUE(chromium.shows(text_of("score1"), QStringLiteral("10")));
+}
+
+// Every place on the board taken by 256 browsers of other machines: a new browser gets the board
+// saying it waits for a place, and when one of them leaves it takes the board by itself.
+TEST_F(Browser, ANewBrowserOnAFullBoardIsToldToWaitAndTakesTheBoardWhenAPlaceIsFree) {
+    TChromium chromium;
+    if (!chromium.start()) {
+        GTEST_SKIP() << "Chromium is not installed here (the test command installs it)";
+    }
+    const int port = free_port();
+    ASSERT_TRUE(form->serve_board_on(port));
+    std::vector<int> others;
+    for (int i = 0; i < 256; ++i) {
+        const int fd = connect_from(loopback_machine(i / 32), static_cast<uint16_t>(port));
+        ASSERT_GE(fd, 0);
+        const char request[] = "GET /events HTTP/1.1\r\nHost: desk\r\n\r\n";
+        ASSERT_EQ(::send(fd, request, sizeof request - 1, MSG_NOSIGNAL),
+                  static_cast<ssize_t>(sizeof request - 1));
+        others.push_back(fd);
+    }
+    ASSERT_TRUE(within(20000, [&] { return form->web_board()->server().push_clients() == 256; }));
+
+    ASSERT_TRUE(chromium.open(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    const QString waiting = QStringLiteral("String(document.body.classList.contains('waiting'))");
+    EXPECT_TRUE(chromium.shows(waiting, QStringLiteral("true"), 15000));
+    EXPECT_TRUE(chromium.shows(QStringLiteral("getComputedStyle(document.getElementById('waiting')).display"),
+                               QStringLiteral("block")));
+    EXPECT_EQ(
+        chromium.evaluate(text_of("waiting")),
+        QStringLiteral("Табло сейчас смотрят слишком многие — подключимся, как только освободится место…"));
+    // It keeps asking, and keeps waiting while the board stays full.
+    QTest::qWait(6000);
+    EXPECT_EQ(chromium.evaluate(waiting), QStringLiteral("true"));
+    EXPECT_EQ(chromium.evaluate(text_of("name1")), QStringLiteral("—"));
+
+    ::close(others.back());  // one of them leaves
+    others.pop_back();
+    // The desk notices at its next keep-alive line (every ten seconds), the browser at its next try.
+    EXPECT_TRUE(chromium.shows(text_of("name1"), QStringLiteral("Третьи"), 40000));
+    EXPECT_EQ(chromium.evaluate(waiting), QStringLiteral("false"));
+    EXPECT_EQ(chromium.evaluate(QStringLiteral("String(document.body.classList.contains('lost'))")),
+              QStringLiteral("false"));
+    click_event_type(*form, 0);
+    click_player(*form, 301);
+    EXPECT_TRUE(chromium.shows(text_of("score1"), QStringLiteral("10")));
+    for (const int fd : others) {
+        ::close(fd);
+    }
+}
+
+// A team's name of 2,047 letters beside a short one, and a short name of a hundred letters.
+class BrowserLongNames : public Browser {
+protected:
+    void SetUp() override {
+        QString name;
+        while (name.size() < 2047) {
+            name += QStringLiteral("Очень длинное название команды ");
+        }
+        name.truncate(2047);
+        set_up(name.toStdString(), std::string(100, 'W'));
+    }
+};
+
+// The long name takes one line cut with an ellipsis, on the board and in the overlay: the other
+// team, the clock and both scores stay on the page, and the scores stand level.
+TEST_F(BrowserLongNames, AreCutWithAnEllipsisAndTheScoresStayLevel) {
+    TChromium chromium;
+    if (!chromium.start()) {
+        GTEST_SKIP() << "Chromium is not installed here (the test command installs it)";
+    }
+    const int port = free_port();
+    ASSERT_TRUE(form->serve_board_on(port));
+    ASSERT_TRUE(chromium.open(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    ASSERT_TRUE(chromium.shows(text_of("name2"), QStringLiteral("Пятые"), 15000));
+    ASSERT_EQ(chromium.evaluate(text_of("name1") + ".length"), QStringLiteral("2047"));
+    const double width = chromium.evaluate(QStringLiteral("window.innerWidth")).toDouble();
+    const double height = chromium.evaluate(QStringLiteral("window.innerHeight")).toDouble();
+    ASSERT_GT(width, 0);
+    EXPECT_EQ(chromium.evaluate(
+                  QStringLiteral("String(document.documentElement.scrollWidth <= window.innerWidth)")),
+              QStringLiteral("true"));
+    const QJsonObject name1 = box_of(chromium, "name1");
+    const QJsonObject name2 = box_of(chromium, "name2");
+    EXPECT_TRUE(name1.value("cut").toBool());
+    EXPECT_TRUE(name1.value("ellipsis").toBool());
+    EXPECT_FALSE(name2.value("cut").toBool());
+    EXPECT_DOUBLE_EQ(name1.value("height").toDouble(), name2.value("height").toDouble());
+    for (const char* id : {"name1", "name2", "score1", "score2", "clock"}) {
+        SCOPED_TRACE(id);
+        const QJsonObject box = box_of(chromium, id);
+        EXPECT_GE(box.value("left").toDouble(), 0);
+        EXPECT_LE(box.value("right").toDouble(), width);
+        EXPECT_GE(box.value("top").toDouble(), 0);
+        EXPECT_LE(box.value("bottom").toDouble(), height);
+    }
+    EXPECT_NEAR(box_of(chromium, "score1").value("top").toDouble(),
+                box_of(chromium, "score2").value("top").toDouble(), 0.5);
+
+    // The overlay: the short names are cut likewise, the bug stays on the page, the scores level.
+    chromium.evaluate(QStringLiteral("location.href = '/overlay'"));
+    ASSERT_TRUE(chromium.shows(QStringLiteral("document.body.className"), QStringLiteral("overlay"), 15000));
+    ASSERT_TRUE(chromium.shows(text_of("short2"), QStringLiteral("Пт"), 15000));
+    const QJsonObject short1 = box_of(chromium, "short1");
+    EXPECT_TRUE(short1.value("cut").toBool());
+    EXPECT_TRUE(short1.value("ellipsis").toBool());
+    for (const char* id : {"short1", "short2", "score1", "score2", "clock"}) {
+        SCOPED_TRACE(id);
+        const QJsonObject box = box_of(chromium, id);
+        EXPECT_GE(box.value("left").toDouble(), 0);
+        EXPECT_LE(box.value("right").toDouble(), width);
+    }
+    EXPECT_NEAR(box_of(chromium, "score1").value("top").toDouble(),
+                box_of(chromium, "score2").value("top").toDouble(), 0.5);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -93,14 +94,34 @@ TEST_F(WebBoard, TheCommandLinesPortServesItAndATakenPortIsSaidToBe) {
     EXPECT_TRUE(fetch(port, "/overlay").startsWith("HTTP/1.1 200 OK"));
     EXPECT_FALSE(TWebBoardSetting::remembered().on);  // for this run only
 
-    // Another desk's board on the same port: the secretary is told, the desk goes on.
+    // Another desk's board on the same port: the secretary is told which port, and what to do.
+    auto taken = [](int number) {
+        return QStringLiteral(
+                   "порт %1 уже занят другой программой: выберите другой порт "
+                   "(«Настройки» → «Табло в сети…») или закройте ту программу")
+            .arg(number);
+    };
     TWebBoardSetting setting;
     setting.on = true;
     setting.port = port;
     QString problem;
     TMatchSession other;
     EXPECT_EQ(TWebBoard::start(other, setting, problem), nullptr);
-    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_EQ(problem, taken(port));
+
+    // Another program on the port chosen in «Табло в сети…»: the dialog says so, the board stays off.
+    QTcpServer program;
+    ASSERT_TRUE(program.listen(QHostAddress::LocalHost));
+    QString where;
+    in_dialog([&](QWidget* dialog) {
+        auto* on = dialog->findChild<QCheckBox*>("WebBoardOn");
+        QTest::mouseClick(on, Qt::LeftButton);  // off
+        dialog->findChild<QSpinBox*>("WebBoardPort")->setValue(program.serverPort());
+        QTest::mouseClick(on, Qt::LeftButton);  // on again, at the other program's port
+        where = dialog->findChild<QLabel*>("WebBoardWhere")->text();
+    });
+    EXPECT_EQ(form->web_board(), nullptr);
+    EXPECT_EQ(where, QStringLiteral("Табло в сети запустить не удалось: ") + taken(program.serverPort()));
 }
 
 // The window tests and the browser tests run side by side: a board turned off at the end of a test
