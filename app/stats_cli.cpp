@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "match_collection.h"
 #include "protocol_reader.h"
 #include "protocol_rebuild.h"
 #include "system_reason.h"
@@ -54,49 +55,6 @@ std::vector<std::filesystem::path> files_of(const std::filesystem::path& argumen
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-// A protocol's rows but the empty trailing row.
-std::size_t rows_without_trailing(const TProtocol& protocol) {
-    const auto& rows = protocol.rows;
-    const bool trailing = !rows.empty() && std::all_of(rows.back().begin(), rows.back().end(),
-                                                       [](const std::string& cell) { return cell.empty(); });
-    return rows.size() - (trailing ? 1 : 0);
-}
-
-// Whether `later` is the match of `earlier` saved again after more was entered (or the same saved
-// twice): the same teams and line-up, and every row of `earlier` at the beginning of `later` with
-// the same time, description and command (a comment may have been written in since).
-bool continues(const TProtocol& earlier, const TProtocol& later) {
-    const std::size_t rows = rows_without_trailing(earlier);
-    if (earlier.team1 != later.team1 || earlier.team2 != later.team2 || earlier.lineup != later.lineup ||
-        rows > rows_without_trailing(later)) {
-        return false;
-    }
-    return std::equal(earlier.rows.begin(), earlier.rows.begin() + static_cast<std::ptrdiff_t>(rows),
-                      later.rows.begin(), [](const auto& one, const auto& other) {
-                          return one[0] == other[0] && one[1] == other[1] && one[2] == other[2];
-                      });
-}
-
-// The protocol that holds the match of protocols[i] more fully, if any: the longest that continues
-// it, the first of equals; the first of several identical ones is kept itself.
-std::optional<std::size_t> fuller_copy(const std::vector<std::optional<TProtocol>>& protocols,
-                                       std::size_t i) {
-    std::optional<std::size_t> fullest;
-    for (std::size_t j = 0; j < protocols.size(); ++j) {
-        if (j == i || !protocols[j] || !continues(*protocols[i], *protocols[j])) {
-            continue;
-        }
-        const std::size_t length = rows_without_trailing(*protocols[j]);
-        if (length == rows_without_trailing(*protocols[i]) && j > i) {
-            continue;  // the same match equally full, filed later: this one is kept
-        }
-        if (!fullest || length > rows_without_trailing(*protocols[*fullest])) {
-            fullest = j;
-        }
-    }
-    return fullest;
 }
 
 }  // namespace
@@ -183,10 +141,9 @@ int run_stats(const std::vector<std::string>& arguments, const std::filesystem::
         }
         err << line << "\n";
     };
-    std::vector<std::optional<TProtocol>> protocols;  // by file; none where the file was skipped
+    std::vector<TGathered> protocols;  // those that could be read, in the order of their files
     for (std::size_t i = 0; i < total; ++i) {
         const std::filesystem::path& file = files[i];
-        protocols.emplace_back();
         const TProtocolFile read_file = read_protocol_file(file);
         if (!read_file.bytes) {
             say("Пропущен " + quoted(file) + ": " + read_file.why);
@@ -196,30 +153,27 @@ int run_stats(const std::vector<std::string>& arguments, const std::filesystem::
             say("Пропущен " + quoted(file) + ": " + read.problem);
             ++skipped;
         } else {
-            protocols.back() = std::move(read.protocol);
+            protocols.push_back(gathered(file, std::move(*read.protocol), *read_file.bytes));
         }
         progress(i + 1);
     }
     if (progress_shown) {
         err << "\n";
     }
-    // Each match once: of the protocols of one match saved at different moments, the one that
-    // holds the most.
-    for (std::size_t i = 0; i < total; ++i) {
-        if (!protocols[i]) {
-            continue;
-        }
-        if (const std::optional<std::size_t> longer = fuller_copy(protocols, i)) {
-            say("Пропущен " + quoted(files[i]) +
-                (rows_without_trailing(*protocols[i]) == rows_without_trailing(*protocols[*longer])
-                     ? ": это тот же протокол, что и " + quoted(files[*longer])
-                     : ": это тот же матч, что и в " + quoted(files[*longer]) + ", сохранённый раньше"));
+    // Each match once: of the saves of one match, the latest.
+    const TCounted counted = one_save_per_match(protocols);
+    for (std::size_t i = 0; i < protocols.size(); ++i) {
+        if (const auto& why = counted.left_out[i]) {
+            say(*why);
             ++skipped;
             continue;
         }
-        for (const std::string& problem : tournament.add(*protocols[i])) {
-            say(quoted(files[i]) + ": не учтена " + problem);
+        for (const std::string& problem : tournament.add(protocols[i].protocol)) {
+            say(quoted(protocols[i].file) + ": не учтена " + problem);
         }
+    }
+    for (const std::string& alike : counted.alike) {
+        say(alike);
     }
     out << "Матчей учтено: " << tournament.matches() << "; файлов пропущено: " << skipped << ".\n";
     if (tournament.matches() == 0) {

@@ -133,7 +133,7 @@ std::string journal_line(const TJournalRecord& fields) {
     return line;
 }
 
-TJournalContents read_journal(std::string_view bytes) {
+TJournalContents read_journal(std::string_view bytes, std::string_view magic) {
     TJournalContents contents;
     const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
     contents.records.reserve(lines);
@@ -166,7 +166,7 @@ TJournalContents read_journal(std::string_view bytes) {
             break;
         }
         if (line_number == 1) {
-            if (fields->size() != 2 || (*fields)[0] != journal_magic) {
+            if (fields->size() != 2 || (*fields)[0] != magic) {
                 stop("это не журнал матча");
                 break;
             }

@@ -45,7 +45,7 @@ struct TJournalContents {
     // last line included as far as it goes): only for telling the secretary what was lost.
     std::vector<TJournalRecord> beyond;
 };
-TJournalContents read_journal(std::string_view bytes);
+TJournalContents read_journal(std::string_view bytes, std::string_view magic = journal_magic);
 // A journal file's bytes; nothing when it cannot be read.
 std::optional<std::string> read_journal_file(const std::filesystem::path& path);
 

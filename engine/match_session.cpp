@@ -8,14 +8,26 @@
 
 #include "atomic_file.h"
 #include "command.h"
+#include "companion.h"
 #include "desk_lock.h"
 #include "ini.h"
 #include "match_clock.h"
 #include "match_identity.h"
 #include "protocol.h"
 #include "scoped_flag.h"
+#include "sha256.h"
 
 namespace {
+
+// The local date and time of a moment in ms since the epoch, "2026-12-15 09:45:12".
+std::string local_moment_text(int64_t wall_ms) {
+    const auto moment = static_cast<std::time_t>(wall_ms / 1000);
+    std::tm local{};
+    localtime_r(&moment, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
 
 // The day of a moment, as a person reads a date: "15.12.2026".
 std::string day_text(std::time_t moment) {
@@ -353,7 +365,8 @@ std::vector<TPenaltyShown> TMatchSession::penalty_box() const {
 // ---- a protocol read back ----
 
 std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
-                                                      const std::filesystem::path& path) {
+                                                      const std::filesystem::path& path,
+                                                      const std::string& identity) {
     const TOperation operation(*this);
     journal_wanted_ = false;
     if (journal_->is_open()) {
@@ -369,7 +382,7 @@ std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
             return answer;
         });
     opened_protocol_ = path;
-    match_.identity = identity_source_();
+    match_.identity = is_match_identity(identity) ? identity : identity_source_();
     // The day the protocol was last saved: the match's, as far as the file can tell.
     std::error_code error;
     const auto written = std::filesystem::last_write_time(path, error);
@@ -397,6 +410,13 @@ TMatchSession::TSaved TMatchSession::save_protocol(const std::filesystem::path& 
         &saved.replaced);
     saved.error = write_file_atomically(path, bytes);
     if (!saved.error) {
+        // What the protocol's fixed format cannot say, beside it: the match it is a save of.
+        TCompanion companion;
+        companion.identity = match_.identity.empty() ? identity_of_bytes(bytes) : match_.identity;
+        companion.protocol_sha256 = sha256_hex(bytes);
+        companion.protocol_size = bytes.size();
+        companion.saved = local_moment_text(wall_());
+        saved.companion_error = write_file_atomically(companion_path(path), companion_file(companion));
         unsaved_ = false;
         // One match, one file: the next save proposes this one again.
         opened_protocol_ = std::filesystem::absolute(path);

@@ -235,8 +235,10 @@ public:
     // Replaces the match by the one a protocol holds (read with read_protocol): teams, positions
     // (asked where no row shows a player's role), line-up, every row as saved, the counters from the
     // rows' commands in order; the clock at zero, stopped. Returns what could not be rebuilt, row by
-    // row. A save then proposes the file it came from.
-    std::vector<std::string> open_protocol(const TProtocol& protocol, const std::filesystem::path& path);
+    // row. A save then proposes the file it came from. `identity`: the match's (protocol_identity);
+    // a new one when not given.
+    std::vector<std::string> open_protocol(const TProtocol& protocol, const std::filesystem::path& path,
+                                           const std::string& identity = {});
     // ---- the penalty box ----
     // The penalties the log's counted rows give (recounted once after each change of the log).
     const std::vector<TPenalty>& penalties() const;
@@ -257,6 +259,8 @@ public:
     struct TSaved {
         std::optional<std::string> error;  // the system's reason when the file could not be written
         std::size_t replaced = 0;          // characters Windows-1251 has not, written as '?'
+        // The protocol is saved, but its companion file (companion.h) could not be written: why.
+        std::optional<std::string> companion_error;
     };
     // Writes the protocol file (through the output layer); a pending hand edit is committed first.
     TSaved save_protocol(const std::filesystem::path& path);

@@ -9,10 +9,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// The file a path finally names: a symbolic link is followed (relative links from the link's own
-// folder), so that saving through a link replaces the file it points to and the link stays.
 std::optional<std::filesystem::path> resolve_links(const std::filesystem::path& target, int& error) {
     constexpr int max_links = 40;  // as the kernel allows in one lookup
     std::filesystem::path path = target;
@@ -41,6 +37,8 @@ std::optional<std::filesystem::path> resolve_links(const std::filesystem::path& 
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
 }
+
+namespace {
 
 // The permission bits a new file gets: the usual ones, under the process's umask.
 mode_t new_file_mode() {

@@ -10,6 +10,11 @@
 #include <string>
 #include <string_view>
 
+// The file a path finally names: a symbolic link is followed (relative links from the link's own
+// folder), so that saving through a link replaces the file it points to and the link stays. Nothing
+// (and the system's error number in `error`) when the path cannot be followed.
+std::optional<std::filesystem::path> resolve_links(const std::filesystem::path& target, int& error);
+
 // Returns the system's reason on failure; the target is then exactly as it was and no
 // temporary file is left behind.
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);

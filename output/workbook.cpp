@@ -373,12 +373,24 @@ std::optional<std::string> write_report_workbook(const std::filesystem::path& pa
 std::optional<std::string> replace_with_workbook(const std::filesystem::path& path,
                                                  const std::vector<TSheet>& sheets) {
     // Written whole under a name of its own beside the target, then renamed over it: a reader of
-    // the old workbook never sees half of the new one, and a failure leaves the old one as it was.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    // the old workbook never sees half of the new one, and a failure leaves the old one as it was. A
+    // link is written through, as the desk's saves do: the file it names is replaced, the link stays.
+    int link_error = 0;
+    const std::optional<std::filesystem::path> resolved = resolve_links(path, link_error);
+    if (!resolved) {
+        return system_reason(link_error);
+    }
+    const std::filesystem::path& file = *resolved;
+    struct stat existing {};
+    const bool exists = ::stat(file.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
         return system_reason(EISDIR);
     }
-    TFileBeside part(path);
+    if (exists &&
+        (::access(file.c_str(), W_OK) != 0 || (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+        return system_reason(EACCES);  // refused as writing into it would be
+    }
+    TFileBeside part(file);
     if (part.error() != 0 || !part.close()) {
         return system_reason(part.error());
     }
@@ -387,7 +399,7 @@ std::optional<std::string> replace_with_workbook(const std::filesystem::path& pa
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::chmod(part.path().c_str(), 0666 & ~mask);
+    ::chmod(part.path().c_str(), exists ? existing.st_mode & 07777 : 0666 & ~mask);
     if (!part.put_in_place()) {
         return system_reason(part.error());
     }

@@ -1,5 +1,7 @@
 #include "ProtocolOpenUnit.h"
 
+#include "companion.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -79,8 +81,9 @@ bool TProtocolOpen::open_file(const QString& path, bool ask_unsaved) {
     if (!read.protocol) {
         return refuse(to_qstring(read.problem));
     }
+    const std::filesystem::path absolute = QFileInfo(path).absoluteFilePath().toStdString();
     const std::vector<std::string> problems =
-        session_.open_protocol(*read.protocol, QFileInfo(path).absoluteFilePath().toStdString());
+        session_.open_protocol(*read.protocol, absolute, protocol_identity(absolute, bytes));
     if (!problems.empty()) {
         QStringList lines;
         for (const std::string& problem : problems) {

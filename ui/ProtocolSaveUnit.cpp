@@ -19,6 +19,9 @@
 namespace {
 const char* const caption_text = "Fieldtally";
 const char* const save_failed_message = "Не удалось сохранить протокол в файл %1:\n%2";
+const char* const companion_failed_message =
+    "Протокол сохранён, но файл сведений о матче рядом с ним записать не удалось: %1.\n\nБез него "
+    "статистика турнира может не узнать в этом протоколе тот же матч, сохранённый раньше.";
 const char* const replaced_message =
     "Символов, которых нет в кодировке Windows-1251, в протоколе: %1. Они записаны знаком «?».";
 const char* const report_failed_message = "Не удалось построить отчёт: %1";
@@ -71,6 +74,11 @@ void TProtocolSave::save() {
     if (saved.replaced > 0) {
         QMessageBox::information(&owner_, QString::fromUtf8(caption_text),
                                  QString::fromUtf8(replaced_message).arg(saved.replaced));
+    }
+    if (saved.companion_error) {
+        QMessageBox::warning(
+            &owner_, QString::fromUtf8(caption_text),
+            QString::fromUtf8(companion_failed_message).arg(to_qstring(*saved.companion_error)));
     }
     make_report();
 }

@@ -7,7 +7,9 @@
 #include <regex>
 #include <sstream>
 
+#include "companion.h"
 #include "encoding.h"
+#include "match_session.h"
 #include "stats_cli.h"
 #include "test_files.h"
 #include "workbook.h"
@@ -280,6 +282,98 @@ TEST_F(Stats, EachMatchCountsOnceAndOnlyForItsOwnLeague) {
     const auto results = sheet_cells(workbook, 1);
     EXPECT_EQ(row_of(results, 2, 4), (std::vector<std::string>{"Бета", "2", "1", "0"}));
     EXPECT_EQ(row_of(results, 3, 4), (std::vector<std::string>{"Альфа", "2", "1", "0"}));
+}
+
+// A match saved at half-time, corrected afterwards and saved whole under another name counts once,
+// by the identity its companion files carry; the earlier save is named. Without the companions the
+// two can no longer be told to be one match: both count, and that is said.
+TEST_F(Stats, AMatchCorrectedBetweenItsSavesCountsOnce) {
+    TMatchSession desk;
+    desk.load_configuration(config);
+    desk.begin_new_match();
+    desk.match().match_teams = {-1, 1, 2};
+    ASSERT_TRUE(desk.teams_chosen());
+    desk.choose_positions();
+    for (int id : {1, 2}) {
+        for (const auto& player : desk.match().teams_table[static_cast<std::size_t>(id)]->players) {
+            if (player) {
+                player->on_field = player->id % 100 <= 4 ? 1 : 0;
+            }
+        }
+    }
+    desk.lineup_confirmed();
+    auto goal = [&desk](int side, const char* number) {
+        desk.choose_event_type(0);
+        desk.pick_player(side, number);
+    };
+    for (const char* number : {"1", "2", "1", "3", "4"}) {
+        goal(1, number);
+    }
+    const fs::path half = folder.path() / "day" / "a_half.fty";
+    const fs::path full = folder.path() / "day" / "b_full_corrected.fty";
+    fs::create_directories(half.parent_path());
+    ASSERT_EQ(desk.save_protocol(half).error, std::nullopt);
+    desk.cell_loaded(2, 5, "g 104", true);  // row 5 corrected: the goal was Бета's
+    desk.cell_edited(2, 5, "g 201", true);
+    desk.settle_pending_edit();
+    ASSERT_EQ(desk.log().counted(5), "g 201");
+    goal(2, "2");
+    ASSERT_EQ(desk.save_protocol(full).error, std::nullopt);
+    EXPECT_TRUE(fs::exists(companion_path(full)));
+
+    ASSERT_EQ(run({"-c", config.string(), "-o", workbook.string(), (folder.path() / "day").string()}), 0)
+        << err.str();
+    EXPECT_EQ(out.str().rfind("Матчей учтено: 1; файлов пропущено: 1.", 0), 0u) << out.str();
+    EXPECT_NE(err.str().find("Пропущен «" + half.string() + "»: это тот же матч, что и в «" + full.string() +
+                             "», сохранённый раньше"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(row_of(sheet_cells(workbook, 1), 2, 7),
+              (std::vector<std::string>{"Альфа", "1", "1", "0", "0", "40", "20"}));
+
+    fs::remove(companion_path(half));
+    fs::remove(companion_path(full));
+    ASSERT_EQ(run({"-c", config.string(), "-o", workbook.string(), (folder.path() / "day").string()}), 0);
+    EXPECT_EQ(out.str().rfind("Матчей учтено: 2;", 0), 0u) << out.str();
+    EXPECT_NE(err.str().find("похожи на один матч (те же команды и стартовые составы), но их записи "
+                             "расходятся: учтены оба"),
+              std::string::npos)
+        << err.str();
+
+    // A protocol of that kind opened and saved again is still its match.
+    TMatchSession again;
+    again.load_configuration(config);
+    const std::string bytes = read_file(half);
+    const TProtocolRead read = read_protocol(bytes, again.match());
+    ASSERT_TRUE(read.protocol.has_value()) << read.problem;
+    again.open_protocol(*read.protocol, half, protocol_identity(half, bytes));
+    const fs::path resaved = folder.path() / "day" / "c_half_again.fty";
+    ASSERT_EQ(again.save_protocol(resaved).error, std::nullopt);
+    fs::remove(full);
+    ASSERT_EQ(run({"-c", config.string(), "-o", workbook.string(), (folder.path() / "day").string()}), 0);
+    EXPECT_EQ(out.str().rfind("Матчей учтено: 1;", 0), 0u) << out.str() << err.str();
+}
+
+// The workbook named through a link is written through it, as the desk's saves are: the file it
+// names gets the statistics, the link stays a link; a link to one of the protocols is still refused.
+TEST_F(Stats, AWorkbookNamedThroughALinkIsWrittenThroughIt) {
+    const fs::path real = folder.path() / "kept" / "real.xlsx";
+    folder.write("kept/real.xlsx", "the last statistics");
+    const fs::path link = folder.path() / "link.xlsx";
+    fs::create_symlink(real, link);
+    ASSERT_EQ(run({"-c", config.string(), "-o", link.string(), (folder.path() / "protocols/a.fty").string()}),
+              0)
+        << err.str();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), real);
+    EXPECT_EQ(row_of(sheet_cells(real, 1), 2, 1), (std::vector<std::string>{"Бета"}));
+
+    const fs::path to_protocol = folder.path() / "protocol.xlsx";
+    fs::create_symlink(folder.path() / "protocols/a.fty", to_protocol);
+    EXPECT_EQ(run({"-c", config.string(), "-o", to_protocol.string(),
+                   (folder.path() / "protocols/a.fty").string()}),
+              2);
+    EXPECT_EQ(read_file(folder.path() / "protocols/a.fty").substr(0, 3), "1\r\n");
 }
 
 }  // namespace
