@@ -80,10 +80,10 @@ int run_fieldtally(QApplication& app, const std::filesystem::path& program_folde
         return 1;
     }
     if (!places.problem.empty()) {
-        QMessageBox::warning(nullptr, QString::fromUtf8(caption_text),
-                             QString::fromUtf8(sample_failed_message)
-                                 .arg(QString::fromStdString(places.configuration.string()),
-                                      QString::fromStdString(places.problem)));
+        plain_warning(nullptr, QString::fromUtf8(caption_text),
+                      QString::fromUtf8(sample_failed_message)
+                          .arg(QString::fromStdString(places.configuration.string()),
+                               QString::fromStdString(places.problem)));
     }
     TMainForm form(places);
     form.keep_desk_lock(lock);

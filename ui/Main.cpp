@@ -121,8 +121,8 @@ void TMainForm::FormCreate() {
         session_->use_configuration(base_dir_, read_configuration(base_dir_, false));
     session_->set_folders(places_.protocols, places_.journals);
     for (const std::filesystem::path& missing : loaded.missing) {
-        QMessageBox::information(this, QString::fromUtf8(caption_text),
-                                 QString::fromUtf8(missing_file_message) + to_qstring(missing.string()));
+        plain_information(this, QString::fromUtf8(caption_text),
+                          QString::fromUtf8(missing_file_message) + to_qstring(missing.string()));
         end_requested_ = true;
     }
     lbEvents->clear();
@@ -162,6 +162,7 @@ void TMainForm::report_skipped_at_load() {
     QString text = QString::fromUtf8(skipped_intro) + "\n\n" + lines.mid(0, skipped_shown).join('\n');
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(caption_text), QString(), QMessageBox::Ok,
                     this);
+    box.setTextFormat(Qt::PlainText);
     if (lines.size() > skipped_shown) {
         text += "\n" + QString::fromUtf8(skipped_more).arg(lines.size() - skipped_shown);
         box.setDetailedText(lines.join('\n'));
@@ -186,8 +187,8 @@ QLabel* TMainForm::stb_panel(int index) const {
 
 bool TMainForm::FormClose() {
     const auto answer =
-        QMessageBox::question(this, QString::fromUtf8(confirm_title), QString::fromUtf8(exit_question),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        plain_question(this, QString::fromUtf8(confirm_title), QString::fromUtf8(exit_question),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer != QMessageBox::No;
 }
 
@@ -427,6 +428,7 @@ void TMainForm::btControlTimeClick() {
 void TMainForm::btRewindTimeClick() {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(warning_title),
                     QString::fromUtf8(clock_reset_question), QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::No);
     TTitleCloseWatcher watcher;
     box.installEventFilter(&watcher);

@@ -196,6 +196,7 @@ void TMainForm::build_controls() {
     const int panel_widths[] = {400, 50};
     for (int index = 0; index < 2; ++index) {
         stb_panels_[index] = new QLabel(stb);
+        stb_panels_[index]->setTextFormat(Qt::PlainText);  // prompts and reasons name players and teams
         stb_panels_[index]->setObjectName(QStringLiteral("stbPanel%1").arg(index));
         stb_panels_[index]->setFixedWidth(panel_widths[index]);
         stb_panels_[index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);

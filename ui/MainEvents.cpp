@@ -197,18 +197,18 @@ void TMainForm::session_changed(const TSessionChange& change) {
         const QString notice =
             QString::fromUtf8(journal_problem_notice).arg(to_qstring(*session_->journal_failure()));
         stb_panel(0)->setText(notice);
-        stb_panel(0)->setToolTip(notice);
+        stb_panel(0)->setToolTip(plain_tool_tip(notice));
     }
     if (change.journal) {
         const auto& failure = session_->journal_failure();
         JournalMark->setVisible(failure.has_value());
-        JournalMark->setToolTip(failure ? to_qstring(*failure) : QString());
+        JournalMark->setToolTip(failure ? plain_tool_tip(to_qstring(*failure)) : QString());
         JournalMark->setAccessibleDescription(failure ? to_qstring(*failure) : QString());
     }
     if (change.rejection) {
         stb_panel(1)->setText(to_qstring(*change.rejection));
-        stb_panel(1)->setToolTip(
-            to_qstring(*change.rejection));  // the panel is narrow; the whole text on hover
+        // The panel is narrow; the whole text on hover.
+        stb_panel(1)->setToolTip(plain_tool_tip(to_qstring(*change.rejection)));
     }
 }
 
@@ -237,7 +237,7 @@ void TMainForm::set_title(QLabel* title, const TTeam& team) {
     const int room = 296;
     const QString text = to_qstring(team.name + " (" + std::to_string(team.id) + ")");
     title->setText(title->fontMetrics().elidedText(text, Qt::ElideRight, room));
-    title->setToolTip(text);
+    title->setToolTip(plain_tool_tip(text));
     title->resize(std::min(room, title->sizeHint().width()), title->height());
 }
 
@@ -307,8 +307,8 @@ void TMainForm::refresh_score_labels() {
 // ---- the session's questions ----
 
 bool TMainForm::referees_confirm_snitch() {
-    return QMessageBox::question(this, QString::fromUtf8(confirm_title), QString::fromUtf8(snitch_question),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return plain_question(this, QString::fromUtf8(confirm_title), QString::fromUtf8(snitch_question),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TMainForm::run_timeout(int row) {
@@ -319,8 +319,10 @@ void TMainForm::run_timeout(int row) {
 void TMainForm::warn_removal(const std::string& message) {
     // Shown beside the desk without taking the keyboard: the next event may already be on its way
     // from the secretary's fingers, and a box taking the keys would swallow it. It stays until OK.
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Fieldtally"), to_qstring(message),
-                                QMessageBox::Ok, this);
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Fieldtally"), QString(), QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(to_qstring(message));
     box->setObjectName(QStringLiteral("RemovalWarning"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -330,8 +332,8 @@ void TMainForm::warn_removal(const std::string& message) {
 }
 
 bool TMainForm::confirm_delete() {
-    return QMessageBox::question(this, QString::fromUtf8(confirm_title), QString::fromUtf8(delete_question),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return plain_question(this, QString::fromUtf8(confirm_title), QString::fromUtf8(delete_question),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 TValue TMainForm::choose_position(const std::string& question, const std::vector<std::string>& answers) {

@@ -70,10 +70,11 @@ void TMainForm::NextMatchClick() {
 void TMainForm::show_history() {
     const std::string undo = session_->undo_name();
     const std::string redo = session_->redo_name();
-    Undo->setText(undo.empty() ? QStringLiteral("Отменить")
-                               : QStringLiteral("Отменить: ") + to_qstring(undo));
+    // A description names players and teams: an ampersand in a name is a letter, not a menu shortcut.
+    auto shown = [](const std::string& text) { return to_qstring(text).replace('&', QStringLiteral("&&")); };
+    Undo->setText(undo.empty() ? QStringLiteral("Отменить") : QStringLiteral("Отменить: ") + shown(undo));
     Undo->setEnabled(!undo.empty());
-    Redo->setText(redo.empty() ? QStringLiteral("Вернуть") : QStringLiteral("Вернуть: ") + to_qstring(redo));
+    Redo->setText(redo.empty() ? QStringLiteral("Вернуть") : QStringLiteral("Вернуть: ") + shown(redo));
     Redo->setEnabled(!redo.empty());
 }
 
@@ -116,8 +117,8 @@ bool TMainForm::serve_board_on(int port) {
     QString problem;
     web_board_ = TWebBoard::start(*session_, setting, problem);
     if (!web_board_) {
-        QMessageBox::warning(this, QString::fromUtf8(caption_text),
-                             QStringLiteral("Табло в сети запустить не удалось: %1").arg(problem));
+        plain_warning(this, QString::fromUtf8(caption_text),
+                      QStringLiteral("Табло в сети запустить не удалось: %1").arg(problem));
     }
     return web_board_ != nullptr;
 }
@@ -160,7 +161,10 @@ void TMainForm::ShowKeysClick() {
         }
     }
     text += QString::fromUtf8(keys_rest);
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(keys_title), text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(keys_title), QString(), QMessageBox::Ok,
+                    this);
+    box.setTextFormat(Qt::PlainText);  // the event types' names are the configuration's, never markup
+    box.setText(text);
     box.setObjectName(QStringLiteral("KeysHelp"));
     box.exec();
 }
@@ -178,8 +182,8 @@ bool TMainForm::start_live_files(const QString& folder) {
     live_files_ = std::make_unique<TLiveFiles>(*session_, folder.toStdString());
     if (const auto problem = live_files_->problem()) {
         live_files_.reset();
-        QMessageBox::warning(this, QString::fromUtf8(caption_text),
-                             QString::fromUtf8(live_failed_message).arg(to_qstring(*problem)));
+        plain_warning(this, QString::fromUtf8(caption_text),
+                      QString::fromUtf8(live_failed_message).arg(to_qstring(*problem)));
         return false;
     }
     return true;
@@ -189,9 +193,9 @@ void TMainForm::LiveFilesClick() {
     QSettings settings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"));
     if (live_files_) {
         const QString folder = to_qstring(live_files_->folder().string());
-        if (QMessageBox::question(this, QString::fromUtf8(confirm_title),
-                                  QString::fromUtf8(live_stop_question).arg(folder),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
+        if (plain_question(this, QString::fromUtf8(confirm_title),
+                           QString::fromUtf8(live_stop_question).arg(folder),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
             live_files_.reset();
             settings.remove(QString::fromLatin1(live_folder_key));
         }
@@ -223,5 +227,5 @@ void TMainForm::AboutClick() {
 }
 
 void TMainForm::N10Click() {
-    QMessageBox::information(this, QString::fromUtf8(licence_title), QString::fromUtf8(licence_notice));
+    plain_information(this, QString::fromUtf8(licence_title), QString::fromUtf8(licence_notice));
 }

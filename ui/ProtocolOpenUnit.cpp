@@ -13,6 +13,7 @@
 #include "protocol_reader.h"
 #include "protocol_rebuild.h"
 #include "qt_text.h"
+#include "ui_common.h"
 
 namespace {
 const char* const caption_text = "Fieldtally";
@@ -33,8 +34,8 @@ bool TProtocolOpen::may_replace_match(const char* question) {
         return true;
     }
     const auto answer =
-        QMessageBox::question(&owner_, QString::fromUtf8(caption_text), QString::fromUtf8(question),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        plain_question(&owner_, QString::fromUtf8(caption_text), QString::fromUtf8(question),
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
         saving_.save();
         return !session_.has_unsaved_changes();  // a save given up keeps the match
@@ -68,8 +69,8 @@ bool TProtocolOpen::open_file(const QString& path, bool ask_unsaved) {
         return false;
     }
     auto refuse = [&](const QString& why) {
-        QMessageBox::warning(&owner_, QString::fromUtf8(caption_text),
-                             QString::fromUtf8(not_opened_message).arg(QDir::toNativeSeparators(path), why));
+        plain_warning(&owner_, QString::fromUtf8(caption_text),
+                      QString::fromUtf8(not_opened_message).arg(QDir::toNativeSeparators(path), why));
         return false;
     };
     const TProtocolFile file = read_protocol_file(QFileInfo(path).absoluteFilePath().toStdString());
@@ -93,6 +94,7 @@ bool TProtocolOpen::open_file(const QString& path, bool ask_unsaved) {
                        lines.mid(0, problems_shown).join('\n');
         QMessageBox box(QMessageBox::Warning, QString::fromUtf8(caption_text), QString(), QMessageBox::Ok,
                         &owner_);
+        box.setTextFormat(Qt::PlainText);
         box.setObjectName(QStringLiteral("NotRebuilt"));
         if (lines.size() > problems_shown) {
             text += "\n" + QString::fromUtf8(partly_more).arg(lines.size() - problems_shown);

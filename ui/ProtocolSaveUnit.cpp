@@ -14,6 +14,7 @@
 #include "report_book.h"
 #include "report_layout.h"
 #include "scoped_flag.h"
+#include "ui_common.h"
 #include "workbook.h"
 
 namespace {
@@ -67,18 +68,17 @@ void TProtocolSave::save() {
     const QString path = SaveDialog1.selectedFiles().constFirst();
     const TMatchSession::TSaved saved = session_.save_protocol(path.toStdString());
     if (saved.error) {
-        QMessageBox::critical(&owner_, QString::fromUtf8(caption_text),
-                              QString::fromUtf8(save_failed_message).arg(path, to_qstring(*saved.error)));
+        plain_critical(&owner_, QString::fromUtf8(caption_text),
+                       QString::fromUtf8(save_failed_message).arg(path, to_qstring(*saved.error)));
         return;
     }
     if (saved.replaced > 0) {
-        QMessageBox::information(&owner_, QString::fromUtf8(caption_text),
-                                 QString::fromUtf8(replaced_message).arg(saved.replaced));
+        plain_information(&owner_, QString::fromUtf8(caption_text),
+                          QString::fromUtf8(replaced_message).arg(saved.replaced));
     }
     if (saved.companion_error) {
-        QMessageBox::warning(
-            &owner_, QString::fromUtf8(caption_text),
-            QString::fromUtf8(companion_failed_message).arg(to_qstring(*saved.companion_error)));
+        plain_warning(&owner_, QString::fromUtf8(caption_text),
+                      QString::fromUtf8(companion_failed_message).arg(to_qstring(*saved.companion_error)));
     }
     make_report();
 }
@@ -95,8 +95,8 @@ void TProtocolSave::make_report() {
         std::string reason;
         const auto folder = make_private_folder(QDir::tempPath().toStdString(), &reason);
         if (!folder) {
-            QMessageBox::critical(&owner_, QString::fromUtf8(caption_text),
-                                  QString::fromUtf8(report_failed_message).arg(to_qstring(reason)));
+            plain_critical(&owner_, QString::fromUtf8(caption_text),
+                           QString::fromUtf8(report_failed_message).arg(to_qstring(reason)));
             return;
         }
         report_folder_ = to_qstring(folder->string());
@@ -113,14 +113,14 @@ void TProtocolSave::make_report() {
                                  : session_.match_date();
     if (const auto error = write_workbook(path.toStdString(), {report_sheet(session_.match(), date)},
                                           report_properties(session_.match(), date))) {
-        QMessageBox::critical(&owner_, QString::fromUtf8(caption_text),
-                              QString::fromUtf8(report_failed_message).arg(to_qstring(*error)));
+        plain_critical(&owner_, QString::fromUtf8(caption_text),
+                       QString::fromUtf8(report_failed_message).arg(to_qstring(*error)));
         return;
     }
     last_report_ = path;
     const bool opened = open_report_ ? open_report_(path) : open_spreadsheet(path);
     if (!opened) {
-        QMessageBox::information(&owner_, QString::fromUtf8(caption_text),
-                                 QString::fromUtf8(report_not_opened_message).arg(path));
+        plain_information(&owner_, QString::fromUtf8(caption_text),
+                          QString::fromUtf8(report_not_opened_message).arg(path));
     }
 }

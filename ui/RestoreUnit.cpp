@@ -139,11 +139,12 @@ void TMainForm::offer_restore() {
     if (!unfinished) {
         return;
     }
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(confirm_title),
-                    QString::fromUtf8(restore_question)
-                        .arg(to_qstring(unfinished->team1), to_qstring(unfinished->team2),
-                             shown_moment(unfinished->last_change)),
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(confirm_title), QString(),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setTextFormat(Qt::PlainText);  // the teams' names are the files', never markup
+    box.setText(QString::fromUtf8(restore_question)
+                    .arg(to_qstring(unfinished->team1), to_qstring(unfinished->team2),
+                         shown_moment(unfinished->last_change)));
     box.setInformativeText(QString::fromUtf8(restore_later_hint));
     box.button(QMessageBox::Cancel)->setText(QString::fromUtf8(later_caption));
     box.setDefaultButton(QMessageBox::Yes);
@@ -163,7 +164,7 @@ void TMainForm::RestoreFromJournalClick() {
     close_log_editor();
     const std::vector<TMatchJournal::TKept> journals = session_->kept_journals();
     if (journals.empty()) {
-        QMessageBox::information(
+        plain_information(
             this, QString::fromUtf8(caption_text),
             QString::fromUtf8(no_journals_message).arg(to_qstring(session_->journal_folder().string())));
         return;
@@ -190,13 +191,13 @@ void TMainForm::report_restored(const TMatchSession::TRestored& restored, const 
         if (lines.size() > problems_shown) {
             listed += "\n" + QString::fromUtf8(restore_more).arg(lines.size() - problems_shown);
         }
-        QMessageBox box(
-            QMessageBox::Warning, QString::fromUtf8(caption_text),
-            restored.restored
-                ? QString::fromUtf8(restore_partial_message).arg(listed, to_qstring(path.string()))
-                : QString::fromUtf8(restore_failed_message)
-                      .arg(lines.join(QStringLiteral("; ")), to_qstring(path.string())),
-            QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(caption_text), QString(), QMessageBox::Ok,
+                        this);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(restored.restored
+                        ? QString::fromUtf8(restore_partial_message).arg(listed, to_qstring(path.string()))
+                        : QString::fromUtf8(restore_failed_message)
+                              .arg(lines.join(QStringLiteral("; ")), to_qstring(path.string())));
         if (lines.size() > problems_shown) {
             box.setDetailedText(lines.join('\n'));
         }
@@ -215,6 +216,7 @@ void TMainForm::report_restored(const TMatchSession::TRestored& restored, const 
                     QString::fromUtf8(clock_question)
                         .arg(recorded, seconds_text(*restored.clock_now - restored.clock_recorded), now),
                     QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QString::fromUtf8(clock_continue_caption).arg(now));
     box.button(QMessageBox::No)->setText(QString::fromUtf8(clock_keep_caption).arg(recorded));
     box.setDefaultButton(QMessageBox::Yes);

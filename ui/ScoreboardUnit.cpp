@@ -52,6 +52,7 @@ TScoreboardForm::TScoreboardForm(TMatchSession& session) : QWidget(nullptr), ses
 
     auto label = [this](const char* name, Qt::Alignment alignment, QLabel* made = nullptr) {
         made = named(made != nullptr ? made : new QLabel(this), name);
+        made->setTextFormat(Qt::PlainText);  // the teams' and players' names, as the audience reads them
         made->setAlignment(alignment);
         return made;
     };

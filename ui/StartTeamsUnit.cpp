@@ -91,9 +91,8 @@ bool TStartForm::warn_unless_seven(QLabel* counter, int side) {
     }
     const TTeam* team = find_team(match_, team_of_side(match_, side));
     const std::string name = team != nullptr ? team->name : std::string();
-    QMessageBox::information(
-        this, QStringLiteral("Fieldtally"),
-        QString::fromUtf8(not_seven_1) + to_qstring(name) + QString::fromUtf8(not_seven_2));
+    plain_information(this, QStringLiteral("Fieldtally"),
+                      QString::fromUtf8(not_seven_1) + to_qstring(name) + QString::fromUtf8(not_seven_2));
     return true;
 }
 

@@ -46,7 +46,7 @@ void TTeamSelectForm::Button1Click() {
     const int count = static_cast<int>(match_.team_choice_ids.size());
     // Entries are told apart by their place: two teams of one name are two entries.
     if (first < 0 || second < 0 || first == second || first >= count || second >= count) {
-        QMessageBox::information(this, QStringLiteral("Fieldtally"), QString::fromUtf8(two_teams_message));
+        plain_information(this, QStringLiteral("Fieldtally"), QString::fromUtf8(two_teams_message));
         return;
     }
     match_.match_teams[1] = match_.team_choice_ids[static_cast<std::size_t>(first)];

@@ -187,5 +187,5 @@ void TTeamsForm::show_player() {
 }
 
 void TTeamsForm::GroupBox1Click() {
-    QMessageBox::information(this, QStringLiteral("Fieldtally"), QString::fromUtf8(roles_locked_message));
+    plain_information(this, QStringLiteral("Fieldtally"), QString::fromUtf8(roles_locked_message));
 }

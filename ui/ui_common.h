@@ -74,10 +74,62 @@ inline void speak_as(QWidget* widget, const char* name, const char* description 
     }
 }
 
+// Names come from files anybody may have written: they are shown as the text they are, never read as
+// markup (a team called «<img src=…>» would load a file onto the audience's screen). Every label
+// under `root` shows plain text; a label that must show markup says so with the property "markup".
+inline void plain_labels(QWidget* root) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->property("markup").toBool()) {
+            label->setTextFormat(Qt::PlainText);
+        }
+    }
+}
+
+// A tool tip shows markup whenever its text looks like some: a text of a file is escaped inside
+// markup of its own, so that it is shown exactly as it is.
+inline QString plain_tool_tip(const QString& text) {
+    return text.isEmpty() ? text
+                          : QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+                                QStringLiteral("</p>");
+}
+
+// A message box whose text is shown as the text it is, whatever names it holds; the button pressed.
+inline QMessageBox::StandardButton show_message(
+    QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
+    QMessageBox box(icon, caption, QString(), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    if (default_button != QMessageBox::NoButton) {
+        box.setDefaultButton(default_button);
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+// The toolkit's own message boxes, with the text shown as the text it is.
+inline void plain_information(QWidget* parent, const QString& caption, const QString& text) {
+    show_message(parent, QMessageBox::Information, caption, text);
+}
+inline void plain_warning(QWidget* parent, const QString& caption, const QString& text) {
+    show_message(parent, QMessageBox::Warning, caption, text);
+}
+inline void plain_critical(QWidget* parent, const QString& caption, const QString& text) {
+    show_message(parent, QMessageBox::Critical, caption, text);
+}
+inline QMessageBox::StandardButton plain_question(
+    QWidget* parent, const QString& caption, const QString& text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
+    return show_message(parent, QMessageBox::Question, caption, text, buttons, default_button);
+}
+
 // A label at its place; an empty size lets it take the size of its text.
 template <typename Label = QLabel>
 Label* make_label(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-    auto* label = named(new Label(text, parent), name);
+    auto* label = named(new Label(QString(), parent), name);
+    label->setTextFormat(Qt::PlainText);  // what it will show may be a name from a file
+    label->setText(text);
     if (geometry.size().isEmpty()) {
         label->move(geometry.topLeft());
         label->adjustSize();
