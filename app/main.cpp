@@ -43,7 +43,8 @@ int main(int argc, char* argv[]) {
     if (display_missing()) {
         std::fprintf(
             stderr,
-            "Fieldtally: нет дисплея (DISPLAY не задан); запустите под X-сервером или так: xvfb-run -a %s\n",
+            "Fieldtally: нет дисплея (DISPLAY не задан); запустите под X-сервером или так: xvfb-run -a %s "
+            "(программа xvfb-run — из пакета xvfb)\n",
             argv[0]);
         return 2;
     }

@@ -10,14 +10,16 @@ build="$root/build"
 # benchmark libraries, clang for the fuzz targets, a virtual display, lintian, mmdebstrap (a clean
 # Debian 12 to install the package in), and Chromium with Qt's WebSocket client for the test of the
 # board in a browser.
+# The virtual display is here too: without a display, the program says to start it under
+# xvfb-run, and that advice must work on the machine that was set up with this script.
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n
     libxlsxwriter-dev zlib1g-dev libmicrohttpd-dev libqrencode-dev
-    fonts-dejavu-core fonts-liberation2
+    fonts-dejavu-core fonts-liberation2 xvfb xauth
 )
 if [ "${for_tests:-}" = "yes" ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth lintian mmdebstrap
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lintian mmdebstrap
                chromium qt6-websockets-dev)
 fi
 
@@ -63,13 +65,34 @@ configure_and_build() {
     cmake --build "$dir" ${build_target:+--target $build_target}
 }
 
+# The tests a build folder's CTest would run are the programs this configuration builds: a test
+# program an earlier configuration of the folder built, and this one no longer does, is never run
+# in place of the sources it no longer matches.
+require_built_tests() {
+    local dir=$1 program
+    local built
+    built=$(ninja -C "$dir" -t targets all)
+    for program in $(ctest --test-dir "$dir" -N -V | sed -n 's/^[0-9]*: Test command: \([^ ]*\).*/\1/p'); do
+        case "$program" in
+            "$dir"/*)
+                if ! grep -q "^${program#"$dir"/}:" <<<"$built"; then
+                    echo "$dir: $program is no program of this build; its test would run an old one" >&2
+                    exit 1
+                fi
+                ;;
+        esac
+    done
+}
+
 # The fuzz targets' configuration, the same for the test command's short runs and long ones.
 fuzz_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DFIELDTALLY_FUZZ=ON)
 
 if [ "${fuzz_only:-}" = "yes" ]; then
     return 0  # the caller builds the fuzz targets alone
 elif [ "${for_tests:-}" = "yes" ]; then
-    configure_and_build "$build"
+    # Its own suite whatever the folder's cache says (run.sh configures it without the tests).
+    configure_and_build "$build" -DFIELDTALLY_TESTS=ON -DFIELDTALLY_BENCH=ON
+    require_built_tests "$build"
 else
     # The programs alone: no tests or benchmarks, whose libraries are not installed for running.
     configure_and_build "$build" -DFIELDTALLY_TESTS=OFF -DFIELDTALLY_BENCH=OFF

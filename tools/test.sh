@@ -9,22 +9,25 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 export QT_QPA_PLATFORM=offscreen
 
 echo "== tests"
-ctest --test-dir "$build" --output-on-failure --parallel 2 --exclude-regex clean_install_test
+# A run in which no test ran is a failure, never a pass.
+ctest --test-dir "$build" --output-on-failure --parallel 2 --no-tests=error --exclude-regex clean_install_test
 
 # The package installed on a clean Debian 12 mostly waits for Debian's archive: it runs beside the
 # builds that follow, and is reported at the end.
 clean_log=$(mktemp)
-ctest --test-dir "$build" --output-on-failure --tests-regex clean_install_test >"$clean_log" 2>&1 &
+ctest --test-dir "$build" --output-on-failure --no-tests=error --tests-regex clean_install_test >"$clean_log" 2>&1 &
 clean_install=$!
 trap 'kill "$clean_install" 2>/dev/null || true; rm -f "$clean_log"' EXIT  # a stage failed: not left behind
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-configure_and_build "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DFIELDTALLY_SANITIZE=ON
-ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel 2
+configure_and_build "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DFIELDTALLY_SANITIZE=ON -DFIELDTALLY_TESTS=ON
+require_built_tests "$root/build-sanitize"
+ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel 2 --no-tests=error
 
 echo "== fuzzing, a short bounded run of each target"
 configure_and_build "$root/build-fuzz" "${fuzz_options[@]}"
-ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel 2  # each target runs for a set time
+require_built_tests "$root/build-fuzz"
+ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel 2 --no-tests=error  # each for a set time
 
 echo "== the package on a clean Debian 12"
 clean_status=0
