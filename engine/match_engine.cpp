@@ -120,12 +120,19 @@ TMatchEngine::TAnswers TMatchEngine::ask_before(std::string_view command, int ro
         case TCode::snitch:
             answers.snitch_denied = !host_.referees_confirm_snitch();
             break;
-        case TCode::timeout:
-            // The timeout pauses the clock for exactly as long as its dialog is open.
-            host_.toggle_clock();
+        case TCode::timeout: {
+            // The clock stands for the whole timeout, and runs again afterwards only if it ran
+            // before: a timeout called at a standing clock never lets it count time nobody played.
+            const bool running = host_.clock_running();
+            if (running) {
+                host_.toggle_clock();
+            }
             host_.run_timeout(row);
-            host_.toggle_clock();
+            if (running) {
+                host_.toggle_clock();
+            }
             break;
+        }
         default:
             break;
     }
@@ -155,8 +162,8 @@ bool TMatchEngine::run(std::string_view command, int row, bool undo, const TAnsw
     if (!done.rejection.empty()) {
         host_.show_rejection(done.rejection);
     }
-    if (done.toggles_clock) {
-        host_.catch_stops_clock(undo);
+    if (done.stops_clock) {
+        host_.event_stops_clock(undo, row);
     }
     // The questions that come once the counters are done.
     if (!undo && done.warning) {
@@ -216,6 +223,10 @@ TEffect TMatchEngine::carry_out(const TParsed& parsed, bool undo) {
     const TCode code = code_of(parsed.code);
     const std::vector<int32_t>& values = parsed.values;
     const int sign = undo ? -1 : 1;
+    if (const auto type = find_event_type(match_, parsed.code);
+        type && match_.event_types[*type].stops_clock) {
+        result.stops_clock = true;
+    }
     TPlayer* player = params_read(code) >= 1 ? find_player(match_, values[0]) : nullptr;
     TTeam* team = params_read(code) >= 1 ? find_team(match_, values[0] / 100) : nullptr;
     result.done = true;
@@ -257,6 +268,7 @@ TEffect TMatchEngine::carry_out(const TParsed& parsed, bool undo) {
             add(team->score, sign * snitch_points);
             rate_on_field(team->id, sign * snitch_rating_step);
             result.toggles_clock = true;
+            result.stops_clock = true;
             break;
         case TCode::timeout:  // its clock toggles and its dialog are around the effect, not in it
         case TCode::other:

@@ -22,6 +22,7 @@ struct TEffect {
     bool done = false;                   // the counters changed as the code says
     std::string rejection;               // why the effect was left out (the configuration), for panel 1
     bool toggles_clock = false;          // a snitch catch, or its take-back: the clock stops or resumes
+    bool stops_clock = false;            // a catch or a type that stops the clock (or a take-back of one)
     std::optional<std::string> warning;  // a player has reached a foul limit
 };
 

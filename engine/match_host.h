@@ -26,9 +26,12 @@ public:
     virtual void show_rejection(const std::string& message) = 0;
     // The match clock's start/stop button: starts a stopped clock, stops a running one.
     virtual void toggle_clock() = 0;
-    // A caught snitch stops the match clock (a stopped clock stays stopped); its take-back starts
-    // the clock again only where the catch had stopped it.
-    virtual void catch_stops_clock(bool undo) = 0;
+    // Whether the match clock runs now.
+    virtual bool clock_running() const = 0;
+    // An event that ends play (a caught snitch, a type that stops the clock) in log row `row` stops a
+    // running match clock at the moment it happened, the time in its row (a stopped clock stays
+    // stopped); its take-back starts the clock again only where the event had stopped it.
+    virtual void event_stops_clock(bool undo, int row) = 0;
     // Whether the setting to offer the protocol save right after a caught snitch is on.
     virtual bool offer_save_after_snitch() = 0;
     // Removes one row of the event log, the rows below moving up.
@@ -57,7 +60,8 @@ class TReplayHost : public TUnasked<TMatchHost> {
 public:
     void show_rejection(const std::string&) override {}
     void toggle_clock() override {}
-    void catch_stops_clock(bool) override {}
+    bool clock_running() const override { return false; }
+    void event_stops_clock(bool, int) override {}
     bool offer_save_after_snitch() override { return false; }
     void remove_log_row(int) override {}
     void refresh_team_grids() override {}

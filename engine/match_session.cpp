@@ -165,7 +165,7 @@ const std::string& TMatchSession::read_clock() {
 
 void TMatchSession::toggle_clock() {
     const TOperation operation(*this);
-    catch_stopped_clock_ = false;  // the secretary's own start or stop: the catch's is past
+    event_stopped_clock_ = false;  // the secretary's own start or stop: the event's is past
     if (match_.clock_running) {
         stop_clock(match_, tick_());
     } else {
@@ -175,16 +175,34 @@ void TMatchSession::toggle_clock() {
     journal_->clock_changed(match_.clock_running);
 }
 
-void TMatchSession::catch_stops_clock(bool undo) {
-    // A catch never starts the clock: it stops a running one. Taken back, it gives the time back
-    // only where it took it away.
-    const bool start = undo && catch_stopped_clock_ && !match_.clock_running;
-    const bool stop = !undo && match_.clock_running;
-    catch_stopped_clock_ = stop;
-    if (start || stop) {
-        toggle_clock();
-        catch_stopped_clock_ = stop;
+void TMatchSession::event_stops_clock(bool undo, int row) {
+    // An event that ends play never starts the clock: it stops a running one, at the moment the event
+    // happened (the time in its row: the clock when its entry began), however long the referees took
+    // to answer meanwhile. Taken back, it gives the time back only where it took it away: the clock
+    // runs on from the event's time, and the same event applied again stops it there once more.
+    const TOperation operation(*this);
+    if (undo) {
+        if (event_stopped_clock_ && !match_.clock_running) {
+            start_clock(match_, tick_());
+            event_stopped_clock_ = false;
+            change_.clock = true;
+            journal_->clock_changed(true);
+        }
+        return;
     }
+    if (!match_.clock_running) {
+        return;
+    }
+    const uint32_t now = match_time(match_, tick_());
+    const std::optional<uint32_t> happened = parse_match_time(log_.cell(row, log_time_column));
+    stop_clock(match_, tick_());
+    if (happened && *happened <= now) {
+        match_.clock_accumulated = *happened;
+    }
+    clock_text_ = format_match_time(match_.clock_accumulated);
+    event_stopped_clock_ = true;
+    change_.clock = true;
+    journal_->clock_changed(false);
 }
 
 void TMatchSession::reset_clock() {
@@ -622,7 +640,7 @@ void TMatchSession::clear_match() {
     match_.clock_accumulated = 0;
     match_.clock_running = false;
     match_.clock_start_tick = tick_();
-    catch_stopped_clock_ = false;
+    event_stopped_clock_ = false;
     clock_text_ = format_match_time(0);
     opened_protocol_.clear();
     change_.teams = true;

@@ -138,12 +138,12 @@ public:
     // next reading (the window reads it ten times a second).
     const std::string& read_clock();
     const std::string& clock_text() const { return clock_text_; }
-    bool clock_running() const { return match_.clock_running; }
+    bool clock_running() const override { return match_.clock_running; }
     // A timeout is being timed (its dialog is open).
     bool timeout_running() const { return timeout_running_; }
     // Starts a stopped clock, stops a running one (also when the engine asks it to).
     void toggle_clock() override;
-    void catch_stops_clock(bool undo) override;
+    void event_stops_clock(bool undo, int row) override;
     // Counts from zero again; running or stopped stays as it was.
     void reset_clock();
 
@@ -367,7 +367,7 @@ private:
     TMatchHistory history_{log_};
     // The operation set up, rebuilt or emptied the match: nothing before it can be undone.
     bool forget_history_ = false;
-    bool catch_stopped_clock_ = false;  // the last catch stopped a running clock
+    bool event_stopped_clock_ = false;  // the clock stands because an event (a catch) stopped it
     bool timeout_running_ = false;      // the timeout dialog is open: the board says «Таймаут»
     bool save_asked_ = false;           // a catch asked for the save offer; made when its operation ends
     bool journal_wanted_ = false;       // a match is in progress: its journal is to be written

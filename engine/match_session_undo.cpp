@@ -29,8 +29,8 @@ bool TMatchSession::replay_effect(const std::string& command, int row, bool undo
         return false;
     }
     effect_done(command, row, undo);
-    if (done->toggles_clock) {
-        catch_stops_clock(undo);  // as the catch and its take-back do
+    if (done->stops_clock) {
+        event_stops_clock(undo, row);  // as the catch and its take-back do
     }
     change_.counters = true;
     return true;

@@ -34,19 +34,32 @@ bool any_penalty_type(const TMatch& match) {
                        [](const TEvent& type) { return !type.penalty_ms.empty(); });
 }
 
+bool any_releasable_type(const TMatch& match) {
+    return std::any_of(match.event_types.begin(), match.event_types.end(),
+                       [](const TEvent& type) { return !type.penalty_ms.empty() && type.release_on_goal; });
+}
+
+// The first word of a counted command, as split_command would cut it.
+std::string_view code_of_command(std::string_view command) {
+    const std::size_t first = command.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return command.substr(first, command.find(' ', first) - first);
+}
+
 std::optional<TPenalty> row_penalty(const TMatch& match, const TLogRows& log, int row) {
     const std::optional<std::string>& counted = log.counted(row);
     if (!counted) {
         return std::nullopt;
     }
-    // The type first, from the command's first word as split_command would cut it: most rows are
-    // of types without a penalty, and a recount looks at every row.
+    // The type first, from the command's first word: most rows are of types without a penalty, and
+    // a recount looks at every row.
     const std::string_view command = *counted;
-    const std::size_t first = command.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
+    const std::string_view code = code_of_command(command);
+    if (code.empty()) {
         return std::nullopt;
     }
-    const std::string_view code = command.substr(first, command.find(' ', first) - first);
     const auto index = find_event_type(match, code);
     if (!index || match.event_types[*index].penalty_ms.empty()) {
         return std::nullopt;
@@ -73,7 +86,29 @@ std::optional<TPenalty> row_penalty(const TMatch& match, const TLogRows& log, in
     if (length == 0) {
         return std::nullopt;
     }
-    return TPenalty{*player, *start, *start + length, row};
+    const uint32_t second = *start / 1000 * 1000;
+    return TPenalty{*player, second, second + length, row, type.release_on_goal, false, second + length};
+}
+
+std::optional<TScore> row_score(const TMatch& match, const TLogRows& log, int row) {
+    const std::optional<std::string>& counted = log.counted(row);
+    if (!counted) {
+        return std::nullopt;
+    }
+    const std::string_view code = code_of_command(*counted);
+    if (code != "g" && code != "a") {
+        return std::nullopt;  // only a goal or an own goal scores
+    }
+    const std::vector<std::string> tokens = split_command(*counted);
+    const auto player = tokens.size() > 1 ? parse_integer(tokens[1]) : std::nullopt;
+    const auto at = parse_match_time(log.cell(row, log_time_column));
+    if (!player || !at || !is_match_team(match, *player / 100)) {
+        return std::nullopt;
+    }
+    // An own goal scores for the other team of the match.
+    const int32_t team =
+        code == "g" ? *player / 100 : (*player / 100) ^ match.match_teams[1] ^ match.match_teams[2];
+    return TScore{team, *at / 1000 * 1000, row};
 }
 
 }  // namespace
@@ -82,16 +117,59 @@ std::optional<TPenalty> penalty_of_row(const TMatch& match, const TLogRows& log,
     return any_penalty_type(match) ? row_penalty(match, log, row) : std::nullopt;
 }
 
+std::optional<TScore> score_of_row(const TMatch& match, const TLogRows& log, int row) {
+    return any_releasable_type(match) ? row_score(match, log, row) : std::nullopt;
+}
+
+void release_penalties(std::vector<TPenalty>& penalties, const std::vector<TScore>& scores) {
+    if (std::none_of(penalties.begin(), penalties.end(),
+                     [](const TPenalty& penalty) { return penalty.releasable; })) {
+        return;
+    }
+    // The goals in the order they were scored (their second, then their row).
+    std::vector<const TScore*> ordered;
+    for (const TScore& score : scores) {
+        ordered.push_back(&score);
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const TScore* a, const TScore* b) {
+        return a->at_ms != b->at_ms ? a->at_ms < b->at_ms : a->row < b->row;
+    });
+    for (const TScore* score : ordered) {
+        TPenalty* released = nullptr;
+        for (TPenalty& penalty : penalties) {
+            // Served at that second (a card recorded after the goal in the same second is not), by a
+            // player of the team that did not score.
+            const bool serving = penalty.start_ms <= score->at_ms && score->at_ms < penalty.end_ms &&
+                                 (penalty.start_ms < score->at_ms || penalty.row < score->row);
+            if (!penalty.releasable || penalty.released || !serving || penalty.player / 100 == score->team) {
+                continue;
+            }
+            if (released == nullptr || penalty.end_ms < released->end_ms) {
+                released = &penalty;  // the least time left; of equals the one carded first
+            }
+        }
+        if (released != nullptr) {
+            released->end_ms = score->at_ms;
+            released->released = true;
+        }
+    }
+}
+
 std::vector<TPenalty> penalties_of(const TMatch& match, const TLogRows& log) {
     std::vector<TPenalty> penalties;
     if (!any_penalty_type(match)) {
         return penalties;  // a configuration without penalties: nothing to look for
     }
+    std::vector<TScore> scores;
+    const bool releases = any_releasable_type(match);
     for (int row = 1; row < log.row_count(); ++row) {
         if (auto penalty = row_penalty(match, log, row)) {
             penalties.push_back(*penalty);
+        } else if (auto score = releases ? row_score(match, log, row) : std::nullopt) {
+            scores.push_back(*score);
         }
     }
+    release_penalties(penalties, scores);
     return penalties;
 }
 
@@ -105,6 +183,9 @@ void TPenaltyList::rows_inserted(int first, int last) {
     }
     for (TPenalty& penalty : penalties_) {
         penalty.row += penalty.row >= first ? count : 0;
+    }
+    for (TScore& score : scores_) {
+        score.row += score.row >= first ? count : 0;
     }
     for (int& row : changed_) {
         row += row >= first ? count : 0;
@@ -121,10 +202,16 @@ void TPenaltyList::rows_removed(int first, int last) {
     }
     const auto gone = [first, last](int row) { return row >= first && row <= last; };
     std::erase_if(penalties_, [&gone](const TPenalty& penalty) { return gone(penalty.row); });
+    std::erase_if(scores_, [&gone](const TScore& score) { return gone(score.row); });
     std::erase_if(changed_, gone);
     for (TPenalty& penalty : penalties_) {
         penalty.row -= penalty.row > last ? count : 0;
     }
+    for (TScore& score : scores_) {
+        score.row -= score.row > last ? count : 0;
+    }
+    // The releases are worked out again at the next read.
+    changed_.push_back(0);
     for (int& row : changed_) {
         row -= row > last ? count : 0;
     }
@@ -143,23 +230,49 @@ void TPenaltyList::row_changed(int row) {
 
 const std::vector<TPenalty>& TPenaltyList::read(const TMatch& match, const TLogRows& log) {
     if (stale_) {
-        penalties_ = penalties_of(match, log);
+        penalties_.clear();
+        scores_.clear();
+        if (any_penalty_type(match)) {
+            const bool releases = any_releasable_type(match);
+            for (int row = 1; row < log.row_count(); ++row) {
+                if (auto penalty = row_penalty(match, log, row)) {
+                    penalties_.push_back(*penalty);
+                } else if (auto score = releases ? row_score(match, log, row) : std::nullopt) {
+                    scores_.push_back(*score);
+                }
+            }
+        }
         changed_.clear();
         stale_ = false;
-        return penalties_;
+        released_ = penalties_;
+        release_penalties(released_, scores_);
+        return released_;
+    }
+    if (changed_.empty()) {
+        return released_;
     }
     std::sort(changed_.begin(), changed_.end());
     changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
     for (const int row : changed_) {
+        if (row < 1) {
+            continue;  // only the releases to work out again
+        }
         std::erase_if(penalties_, [row](const TPenalty& penalty) { return penalty.row == row; });
+        std::erase_if(scores_, [row](const TScore& score) { return score.row == row; });
         if (auto penalty = penalty_of_row(match, log, row)) {
             penalties_.insert(std::lower_bound(penalties_.begin(), penalties_.end(), row,
                                                [](const TPenalty& kept, int at) { return kept.row < at; }),
                               *penalty);
+        } else if (auto score = score_of_row(match, log, row)) {
+            scores_.insert(std::lower_bound(scores_.begin(), scores_.end(), row,
+                                            [](const TScore& kept, int at) { return kept.row < at; }),
+                           *score);
         }
     }
     changed_.clear();
-    return penalties_;
+    released_ = penalties_;
+    release_penalties(released_, scores_);
+    return released_;
 }
 
 std::vector<TPenaltyShown> penalty_board(const TMatch& match, const std::vector<TPenalty>& penalties,
@@ -168,8 +281,9 @@ std::vector<TPenaltyShown> penalty_board(const TMatch& match, const std::vector<
     std::vector<TPenaltyShown> serving;
     std::vector<TPenaltyShown> over;
     for (const TPenalty& penalty : penalties) {
-        if (penalty.start_ms > now || now >= penalty.end_ms + penalty_over_shown_ms) {
-            continue;
+        if (penalty.start_ms > now || now >= penalty.end_ms + penalty_over_shown_ms ||
+            (penalty.released && now >= penalty.end_ms)) {
+            continue;  // not yet, long over, or back in play through a goal
         }
         const TPlayer* player = find_player(match, penalty.player);
         const TTeam* team = find_team(match, penalty.player / 100);

@@ -1,7 +1,12 @@
 // The penalty box: who serves a penalty and for how long, counted on the match clock. Nothing of
 // it is kept apart from the log: every counted row of an event type with a penalty time sends its
-// player to the box from the match time in the row's time cell. A correction or a deletion of the
-// row changes the penalty with it, and a restored or reopened match has its penalties back.
+// player to the box from the whole second of match time in the row's time cell (the second the
+// clock showed when the card was recorded, so that a card given at a standing clock is served at
+// once, with its whole time). A penalty of a type released by a goal ends when the opposing team
+// scores: each goal for the other team (an own goal of the player's team counts, since it scores
+// for the other team) releases, of such penalties of the team being served at that second, the
+// one with the least time left. A correction or a deletion of a row changes the penalties with it,
+// and a restored or reopened match has its penalties back.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +19,22 @@
 #include "model.h"
 
 struct TPenalty {
-    int32_t player = 0;     // the player's id
-    uint32_t start_ms = 0;  // match time of the event
-    uint32_t end_ms = 0;    // match time the penalty is over
-    int row = 0;            // the log row it comes from
+    int32_t player = 0;        // the player's id
+    uint32_t start_ms = 0;     // match time of the event, at its whole second
+    uint32_t end_ms = 0;       // match time the penalty is over (released: the goal's second)
+    int row = 0;               // the log row it comes from
+    bool releasable = false;   // an opposing goal ends it
+    bool released = false;     // an opposing goal ended it (at end_ms)
+    uint32_t full_end_ms = 0;  // when it would end served in full
     bool operator==(const TPenalty&) const = default;
+};
+
+// A goal for a team, as a release of penalties needs it.
+struct TScore {
+    int32_t team = 0;    // the team the points go to
+    uint32_t at_ms = 0;  // match time, at its whole second
+    int row = 0;
+    bool operator==(const TScore&) const = default;
 };
 
 // A match time as the log shows it ("05:00:0", minutes:seconds:tenths), in milliseconds.
@@ -27,8 +43,13 @@ std::optional<uint32_t> parse_match_time(std::string_view text);
 // The penalty a row of the log gives, if its counted command is of a type with a penalty time.
 std::optional<TPenalty> penalty_of_row(const TMatch& match, const TLogRows& log, int row);
 
-// The penalties of the log's counted rows, in row order.
+// The penalties of the log's counted rows, in row order, released by the goals that release them.
 std::vector<TPenalty> penalties_of(const TMatch& match, const TLogRows& log);
+
+// The goal a row of the log counts, when a penalty may be released by one.
+std::optional<TScore> score_of_row(const TMatch& match, const TLogRows& log, int row);
+// Ends the releasable penalties that the goals release (the penalties in row order; the goals any).
+void release_penalties(std::vector<TPenalty>& penalties, const std::vector<TScore>& scores);
 
 // The penalties of a log kept up to date as the log changes: it is told which rows came, went or
 // changed, and looks at those rows alone when it is next read, so an event costs the same however
@@ -46,7 +67,9 @@ public:
     const std::vector<TPenalty>& read(const TMatch& match, const TLogRows& log);
 
 private:
-    std::vector<TPenalty> penalties_;  // in row order
+    std::vector<TPenalty> penalties_;  // in row order, as served in full
+    std::vector<TScore> scores_;       // in row order: the goals, while some penalty can be released
+    std::vector<TPenalty> released_;   // what read() gives: penalties_ with the goals' releases
     std::vector<int> changed_;         // rows to look at again
     bool stale_ = true;
 };

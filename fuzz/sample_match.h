@@ -128,7 +128,8 @@ public:
         return yes;
     }
     void toggle_clock() override {}
-    void catch_stops_clock(bool) override {}
+    bool clock_running() const override { return false; }
+    void event_stops_clock(bool, int) override {}
     void run_timeout(int) override {}
     bool offer_save_after_snitch() override { return true; }
     void save_protocol() override {}

@@ -137,6 +137,8 @@ std::vector<TEvent> read_event_types(const TIniFile& ini) {
         type.params = split_command(text("params", "*"));
         type.key = utf8_prefix(text("key", ""), 1);
         type.penalty_ms = parse_penalty_times(text("penalty", ""));
+        type.release_on_goal = fold_case(text("release", "")) == "goal";
+        type.stops_clock = fold_case(text("clock", "")) == "stop";
     }
     return types;
 }

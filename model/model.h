@@ -42,6 +42,11 @@ struct TEvent {
     // k-th choice of its first choice list, the last for any choice beyond them; one time for
     // every choice. Empty: the event sends nobody to the box.
     std::vector<uint32_t> penalty_ms;
+    // Its penalty ends when the opposing team scores (optional "release=goal"): a one-minute card in
+    // quidditch, not a red one, whose time is served in full.
+    bool release_on_goal = false;
+    // It stops the match clock at the moment it happened (optional "clock=stop"): a stoppage of play.
+    bool stops_clock = false;
 };
 
 struct TEventKind {

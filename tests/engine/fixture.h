@@ -84,6 +84,7 @@ public:
     std::vector<std::string> calls;
     std::deque<bool> snitch_answers;  // the referees' answers, in order; Yes when none is left
     bool offer_save = true;
+    bool running = true;  // the match clock, as the engine asks it before a timeout
 
     void show_rejection(const std::string& message) override { calls.push_back("rejection: " + message); }
     void warn_removal(const std::string& message) override { calls.push_back("warning: " + message); }
@@ -96,8 +97,12 @@ public:
         snitch_answers.pop_front();
         return answer;
     }
-    void toggle_clock() override { calls.push_back("clock"); }
-    void catch_stops_clock(bool) override { calls.push_back("clock"); }
+    void toggle_clock() override {
+        calls.push_back("clock");
+        running = !running;
+    }
+    bool clock_running() const override { return running; }
+    void event_stops_clock(bool, int) override { calls.push_back("clock"); }
     void run_timeout(int row) override { calls.push_back("timeout " + std::to_string(row)); }
     bool offer_save_after_snitch() override { return offer_save; }
     void save_protocol() override { calls.push_back("save"); }

@@ -23,12 +23,15 @@ protected:
             }
             config.write("teams/" + std::to_string(id) + ".ini", utf8_to_cp1251(text));
         }
-        // A yellow card: a minute, half a minute for its second reason; a red one: two minutes.
+        // A yellow card: a minute, half a minute for its second reason, ended by the other team's
+        // goal; a red one: two minutes, served in full.
         config.write(
             "event_types.ini",
             utf8_to_cp1251("[event1]\nname=Гол\ncode=g\nparams=?\n"
                            "[event2]\nname=Жёлтая карточка\ncode=y\nparams=* card\npenalty=1:00 0:30\n"
-                           "[event3]\nname=Красная карточка\ncode=x\nparams=*\npenalty=120\n"));
+                           "release=goal\n"
+                           "[event3]\nname=Красная карточка\ncode=x\nparams=*\npenalty=120\n"
+                           "[event4]\nname=Автогол\ncode=a\nparams=?\n"));
         config.write("events.ini", utf8_to_cp1251("[card]\nkind1=Грубость\nkind2=Задержка\nkind3=Спор\n"));
         session.set_tick_source([this] { return now; });
         ASSERT_TRUE(session.load_configuration(config.path()).missing.empty());
@@ -57,6 +60,14 @@ protected:
         if (reason >= 0) {
             session.pick_choice(reason);
         }
+    }
+    void goal(int side, const char* number) {
+        session.choose_event_type(0);
+        session.pick_player(side, number);
+    }
+    void own_goal(int side, const char* number) {
+        session.choose_event_type(3);
+        session.pick_player(side, number);
     }
     // A row's code typed over in the log and committed with Enter, as the secretary corrects it.
     void correct_code(int row, const std::string& code) {
@@ -98,26 +109,57 @@ TEST_F(Penalties, AMinuteFromFiveMinutesEndsAtSixWhateverTheStopsBetween) {
     EXPECT_TRUE(box().empty());
 }
 
-// A card between two seconds counts on the seconds the clock shows: the box is the same whenever
-// within a second it is looked at (the desk each second, the board and the files more often), also
-// while the clock stands, and the time is up at the clock's next second.
+// A card between two seconds counts on the seconds the clock shows, from the second it was recorded
+// at: the box is the same whenever within a second it is looked at (the desk each second, the board
+// and the files more often), also while the clock stands, and the time is up at a whole second.
 TEST_F(Penalties, TheTimeLeftTurnsWithTheClocksSeconds) {
     play(5300);
-    card("y", 1, "1", 0);  // at 00:05:3, up at 01:05:3
+    card("y", 1, "1", 0);  // at 00:05:3: served from 00:05, up at 01:05
     play(6750);            // 00:12:05
-    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:54"});
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:53"});
     play(900);  // 00:12:95
-    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:54"});
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:53"});
     session.toggle_clock();
     now += 60000;  // stopped: the same box whenever it is looked at
-    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:54"});
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:53"});
     session.toggle_clock();
     play(50);  // 00:13:00
-    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:53"});
-    play(52300);  // 01:05:3
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:52"});
+    play(51300);  // 01:04:3
     EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 0:01"});
-    play(700);  // 01:06
+    play(700);  // 01:05
     EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) время вышло"});
+}
+
+// A card given while the clock stands (most are, at a stoppage) is served at once with its whole
+// time, whatever tenths the clock stands at.
+TEST_F(Penalties, ACardAtAStandingClockIsServedAtOnceWithItsWholeTime) {
+    play(7700);
+    session.toggle_clock();  // stopped at 00:07:7
+    now += 3000;
+    card("y", 1, "1", 0);
+    EXPECT_EQ(box(), std::vector<std::string>{"P301 (K3) 1:00"});
+}
+
+// A one-minute card ends when the opposing team scores; of two such penalties of the team, the one
+// with the least time left goes; a red card's time is served in full; an own goal of the carded
+// team releases as the other team's goal; taking the goal back puts the player back in the box.
+TEST_F(Penalties, AGoalOfTheOtherTeamReleasesTheOneMinuteCardWithTheLeastTimeLeft) {
+    play(1000);
+    card("y", 1, "1", 0);  // 301 at 00:01, up at 01:01
+    play(10000);
+    card("y", 1, "2", 0);  // 302 at 00:11, up at 01:11
+    card("x", 1, "3", 0);  // 303, a red card at 00:11 (no release)
+    play(5000);
+    goal(2, "1");  // 00:16: Пятые score
+    EXPECT_EQ(box(), (std::vector<std::string>{"P302 (K3) 0:55", "P303 (K3) 1:55"}));  // 301 is back
+    goal(1, "4");  // the carded team's own goal is no release
+    EXPECT_EQ(box().size(), 2u);
+    own_goal(1, "4");  // an own goal of Третьи scores for Пятые: 302 is back
+    EXPECT_EQ(box(), std::vector<std::string>{"P303 (K3) 1:55"});
+    ASSERT_TRUE(session.undo());  // the own goal taken back
+    EXPECT_EQ(box(), (std::vector<std::string>{"P302 (K3) 0:55", "P303 (K3) 1:55"}));
+    EXPECT_EQ(session.penalties(), penalties_of(session.match(), session.log()));
 }
 
 TEST_F(Penalties, EachCardCountsAndTheLogDecides) {

@@ -90,7 +90,8 @@ protected:
                                     "[event2]\nname=Фол\ncode=f\nparams=*\n"
                                     "[event3]\nname=Таймаут\ncode=t\nparams=t\n"
                                     "[event4]\nname=Снитч\ncode=s\nparams=c\n"
-                                    "[event5]\nname=Карточка\ncode=g\nkey=k\nparams=* reason\n"));
+                                    "[event5]\nname=Карточка\ncode=g\nkey=k\nparams=* reason\n"
+                                    "[event6]\nname=Остановка игры\ncode=p\nparams=t\nclock=stop\n"));
         config.write("events.ini", "[reason]\nkind1=Push\n");
         session.set_questions(&script);
         session.set_log_view(&script);
@@ -133,7 +134,9 @@ protected:
 
 TEST_F(Session, LoadsTheConfigurationAndNamesWhatIsMissing) {
     EXPECT_TRUE(loaded.missing.empty());
-    EXPECT_EQ(session.match().event_types.size(), 5u);
+    EXPECT_EQ(session.match().event_types.size(), 6u);
+    EXPECT_TRUE(session.match().event_types[5].stops_clock);  // clock=stop
+    EXPECT_FALSE(session.match().event_types[0].stops_clock);
     EXPECT_EQ(session.match().teams_table.size(), 6u);
     EXPECT_EQ(session.log().row_count(), 2);
     EXPECT_EQ(cell(0, 2), "Код");
@@ -299,6 +302,61 @@ TEST_F(Session, ADeniedCatchRemovesItsRowAndATimeoutPausesTheClock) {
     EXPECT_EQ(script.asked.back(), "timeout 1");
     EXPECT_EQ(running_behind.back(), false);  // paused around the dialog, and shown so
     EXPECT_TRUE(session.clock_running());
+}
+
+// The clock counts only time played: a timeout at a standing clock leaves it standing and adds
+// nothing; a catch confirmed after the referees took their time, or a stoppage, stands the clock at
+// the moment in its row; an undo of the catch immediately redone gives the clock back as it stood,
+// and every change reaches the journal, whose restore gives the clock back.
+TEST_F(Session, TheClockCountsOnlyTimePlayed) {
+    set_up_match();
+    session.settings().offer_save_after_snitch = false;
+    session.toggle_clock();
+    now += 438700;  // 07:18:7
+    session.read_clock();
+    session.toggle_clock();                        // stopped there
+    script.on_question = [this] { now += 8300; };  // every question is open for eight seconds
+    session.choose_event_type(2);
+    session.pick_team(1);
+    ASSERT_EQ(script.asked.back(), "timeout 1");
+    EXPECT_FALSE(session.clock_running());
+    EXPECT_EQ(session.read_clock(), "07:18:7");
+    session.toggle_clock();
+    session.choose_event_type(2);  // called while it runs: it stands for the timeout, then runs on
+    session.pick_team(2);
+    EXPECT_TRUE(session.clock_running());
+    EXPECT_EQ(session.read_clock(), "07:18:7");
+
+    now += 53800;  // 08:12:5
+    session.read_clock();
+    session.choose_event_type(3);
+    session.pick_player(1, "3");  // the referees take eight seconds: the clock stands at the catch
+    EXPECT_FALSE(session.clock_running());
+    EXPECT_EQ(session.read_clock(), "08:12:5");
+    EXPECT_EQ(cell(session.log().last_event_row().value(), 0), "08:12:5");
+    now += 20000;
+    ASSERT_TRUE(session.undo());  // the catch taken back: the clock runs on from the catch
+    EXPECT_TRUE(session.clock_running());
+    EXPECT_EQ(session.read_clock(), "08:12:5");
+    now += 5000;
+    ASSERT_TRUE(session.redo());  // and stands there again
+    EXPECT_FALSE(session.clock_running());
+    EXPECT_EQ(session.read_clock(), "08:12:5");
+
+    session.toggle_clock();
+    now += 10000;  // 08:22:5
+    session.read_clock();
+    session.choose_event_type(5);  // a stoppage of play stops the clock at its row's time
+    now += 4000;
+    session.pick_team(1);
+    EXPECT_FALSE(session.clock_running());
+    EXPECT_EQ(session.read_clock(), "08:22:5");
+
+    TMatchSession again([this] { return now; });
+    again.load_configuration(config.path());
+    const auto restored = again.restore_journal(session.journal_path());
+    ASSERT_TRUE(restored.restored);
+    EXPECT_EQ(again.match().clock_accumulated, 502500u);
 }
 
 TEST_F(Session, TheClockStampsNewRowsWithWhatItLastShowed) {

@@ -195,6 +195,21 @@ TEST(EventConfig, TypesComeFromSectionsEventOneToN) {
     EXPECT_EQ(types[2].params, (std::vector<std::string>{"?", "o"}));
 }
 
+// A penalty ended by the other team's goal, and an event that stops the clock, are said in the
+// type's section; any other value (or none) says neither.
+TEST(EventConfig, ReleaseAndClockKeys) {
+    const auto types =
+        read_event_types(TIniFile::from_bytes("[event1]\npenalty=1:00\nrelease=Goal\n[event2]\nclock=STOP\n["
+                                              "event3]\nrelease=catch\nclock=start\n"));
+    ASSERT_EQ(types.size(), 3u);
+    EXPECT_TRUE(types[0].release_on_goal);
+    EXPECT_FALSE(types[0].stops_clock);
+    EXPECT_TRUE(types[1].stops_clock);
+    EXPECT_FALSE(types[1].release_on_goal);
+    EXPECT_FALSE(types[2].release_on_goal);
+    EXPECT_FALSE(types[2].stops_clock);
+}
+
 TEST(EventConfig, SectionsWithOtherNamesGiveDefaultTypes) {
     const auto types = read_event_types(TIniFile::from_bytes(
         "[goal]\nname=Гол\n[foul]\n[event3]\nname=never read\n[event2]\ncode=\nparams=\n"));

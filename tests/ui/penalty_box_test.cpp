@@ -87,14 +87,14 @@ TEST_F(PenaltyBox, TheDeskTheBoardAndTheFilesNeverDifferByASecond) {
     EXPECT_EQ(desk->accessibleName(), "Удалённые игроки: нет");
     play(300400);
     click_event_type(*form, 1);
-    click_player(*form, 301);  // at 05:00:4, up at 06:00:4
+    click_player(*form, 301);  // at 05:00:4: served from 05:00, up at 06:00
     for (const uint32_t step : {600u, 500u, 300u, 400u, 100u}) {
         play(step);
         const QString board = board_box();
         EXPECT_EQ(desk->text().mid(desk->text().indexOf(' ')), board.mid(board.indexOf(' '))) << now;
     }
-    EXPECT_EQ(box(*form), "Удалены: P301 (Тр) 0:59");
-    EXPECT_EQ(desk->accessibleName(), "Удалённые игроки: P301 (Тр) 0:59");
+    EXPECT_EQ(box(*form), "Удалены: P301 (Тр) 0:58");
+    EXPECT_EQ(desk->accessibleName(), "Удалённые игроки: P301 (Тр) 0:58");
 }
 
 // However many are in the box, the board keeps its size: each penalty a line of its own, its name
