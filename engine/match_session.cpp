@@ -101,9 +101,12 @@ void TMatchSession::flush() {
     // A listener may start an operation of its own (the window moving the log's cursor): that
     // one is told on its own, after this.
     const std::vector<TSessionListener*> listeners = listeners_;
+    const bool outermost = !telling_;
+    telling_ = true;
     for (TSessionListener* listener : listeners) {
         listener->session_changed(change);
     }
+    telling_ = !outermost;
 }
 
 TMatchQuestions& TMatchSession::ask() {

@@ -279,7 +279,11 @@ private:
             if (--session_.depth_ == 0) {
                 session_.close_history_change();
                 session_.flush();
-                session_.offer_save_if_asked();
+                // An operation a listener starts while it is being told (the window moving the log's
+                // cursor) must not ask anything: the other listeners have not been told yet.
+                if (!session_.telling_) {
+                    session_.offer_save_if_asked();
+                }
             }
         }
         TOperation(const TOperation&) = delete;
@@ -362,6 +366,7 @@ private:
     std::vector<TSessionListener*> listeners_;
     TSessionChange change_;
     int depth_ = 0;
+    bool telling_ = false;  // the listeners are being told what changed
     bool unsaved_ = false;
     std::unique_ptr<TMatchJournal> journal_;
     TMatchHistory history_{log_};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,10 +235,30 @@ TEST_F(Recording, TheSaveOfferedAfterACatchWritesTheMatchAsShown) {
     click_player(301);
     const fs::path target = config.path() / "logs" / "catch.fty";
     int board_score_behind_dialog = -1;  // the desk's score while the save dialog is open
+    // What the desk, the audience's board and the live files show behind the save offer.
+    QStringList shown_behind;
+    control<QAction>(*form, "N13")->trigger();
+    const fs::path live = config.path() / "live";
+    fs::create_directories(live);
+    {
+        TModalScript choose({[&live](QWidget* modal, TModalScript&) {
+            auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+            name->setText(QString::fromStdString(live.string()));
+            QTest::keyClick(name, Qt::Key_Return);
+        }});
+        control<QAction>(*form, "N14")->trigger();
+    }
+    ASSERT_NE(form->live_files(), nullptr);
+    form->activateWindow();
     {
         TModalScript script({TModalScript::press(QMessageBox::Yes),  // the referees confirm
                              [&](QWidget* modal, TModalScript&) {
                                  board_score_behind_dialog = score(3);
+                                 shown_behind << control<QLabel>(*form, "lbScore1")->text()
+                                              << control<QLabel>(*form->scoreboard(), "Score1")->text()
+                                              << control<QLabel>(*form->scoreboard(), "Snitch")->text()
+                                              << QString::fromStdString(read_file(live / "team1_score.txt"))
+                                              << QString::fromStdString(read_file(live / "snitch.txt"));
                                  auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
                                  edit->setText(QString::fromStdString(target.string()));
                                  QTest::keyClick(edit, Qt::Key_Return);
@@ -247,6 +268,12 @@ TEST_F(Recording, TheSaveOfferedAfterACatchWritesTheMatchAsShown) {
         ASSERT_EQ(script.answered(), 2);
     }
     EXPECT_EQ(board_score_behind_dialog, 60);  // the goal's 10 and the catch's 50, before the dialog
+    ASSERT_EQ(shown_behind.size(), 5);
+    EXPECT_EQ(shown_behind[0], "60");
+    EXPECT_EQ(shown_behind[1], "60");
+    EXPECT_TRUE(shown_behind[2].contains("P306")) << shown_behind[2].toStdString();
+    EXPECT_EQ(shown_behind[3], "60");
+    EXPECT_TRUE(shown_behind[4].contains("P306")) << shown_behind[4].toStdString();
     EXPECT_FALSE(form->session().has_unsaved_changes());
     const TProtocolFile file = read_protocol_file(target);
     ASSERT_TRUE(file.bytes.has_value()) << file.why;
