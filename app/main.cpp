@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Fieldtally.h"
 
@@ -28,15 +29,72 @@ const char* const usage_text =
     "  -h, --help         эта справка\n"
     "  -V, --version      версия программы\n";
 
+// What the command line asks for.
+struct TCommandLine {
+    bool help = false;
+    bool version = false;
+    int board_port = 0;
+    std::string protocol;
+    std::string error;  // the first thing wrong with it, in the user's words
+};
+
+// Reads the arguments. `all`: every option must be the program's (the toolkit has taken its own out
+// already); otherwise an option of one dash that is not the program's is left for the toolkit.
+TCommandLine read_command_line(const std::vector<std::string>& arguments, bool all) {
+    TCommandLine line;
+    auto fail = [&line](std::string error) {
+        if (line.error.empty()) {
+            line.error = std::move(error);
+        }
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "-h" || argument == "--help") {
+            line.help = true;
+        } else if (argument == "-V" || argument == "--version") {
+            line.version = true;
+        } else if (argument == "--board-port" || argument.rfind("--board-port=", 0) == 0) {
+            std::string value;
+            if (argument.size() > std::string("--board-port").size()) {
+                value = argument.substr(argument.find('=') + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            }
+            char* end = nullptr;
+            const long port = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || port < 1 || port > 65535) {
+                fail("порт табло — число от 1 до 65535, а не «" + value + "»");
+            } else {
+                line.board_port = static_cast<int>(port);
+            }
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            if (all || argument.rfind("--", 0) == 0) {
+                fail("неизвестный параметр «" + argument + "»");
+            }
+        } else if (!line.protocol.empty()) {
+            fail("протокол можно указать только один, а не «" + line.protocol + "» и «" + argument + "»");
+        } else {
+            line.protocol = argument;
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Asked before any window: a name starting with "-" is never taken for a protocol.
-    if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
+    // Asked before any window: help, the version and a wrong option are answered on the terminal,
+    // with or without a display. A name starting with "-" is never taken for a protocol.
+    const TCommandLine early = read_command_line(std::vector<std::string>(argv + 1, argv + argc), false);
+    if (!early.error.empty()) {
+        std::fprintf(stderr, "fieldtally: %s\n%s", early.error.c_str(), usage_text);
+        return 2;
+    }
+    if (early.help) {
         std::fputs(usage_text, stdout);
         return 0;
     }
-    if (argc == 2 && (std::string(argv[1]) == "-V" || std::string(argv[1]) == "--version")) {
+    if (early.version) {
         std::printf("fieldtally %s\n", FIELDTALLY_VERSION);
         return 0;
     }
@@ -50,30 +108,15 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     install_russian_translation(app);
-    // "fieldtally [--board-port PORT] [protocol.fty]": the board for browsers on a port, a protocol to
-    // reopen (the toolkit has taken its own options out).
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    int board_port = 0;
-    if (!arguments.isEmpty() &&
-        (arguments.front() == "--board-port" || arguments.front().startsWith("--board-port="))) {
-        QString value = arguments.takeFirst().section('=', 1);
-        if (value.isEmpty() && !arguments.isEmpty()) {
-            value = arguments.takeFirst();
-        }
-        bool number = false;
-        board_port = value.toInt(&number);
-        if (!number || board_port < 1 || board_port > 65535) {
-            std::fprintf(stderr, "fieldtally: порт табло — число от 1 до 65535, а не «%s»\n%s",
-                         value.toLocal8Bit().constData(), usage_text);
-            return 2;
-        }
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+        arguments.push_back(argument.toLocal8Bit().toStdString());
     }
-    const QString protocol = arguments.isEmpty() ? QString() : arguments.front();
-    if (protocol.startsWith('-')) {
-        std::fprintf(stderr, "fieldtally: неизвестный параметр «%s»\n%s", protocol.toLocal8Bit().constData(),
-                     usage_text);
+    const TCommandLine line = read_command_line(arguments, true);
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "fieldtally: %s\n%s", line.error.c_str(), usage_text);
         return 2;
     }
-    return run_fieldtally(app, QCoreApplication::applicationDirPath().toStdString(), protocol, board_port);
+    return run_fieldtally(app, QCoreApplication::applicationDirPath().toStdString(),
+                          QString::fromLocal8Bit(line.protocol.c_str()), line.board_port);
 }

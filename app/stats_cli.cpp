@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "atomic_file.h"
 #include "match_collection.h"
 #include "protocol_reader.h"
 #include "protocol_rebuild.h"
@@ -91,8 +92,11 @@ int run_stats(const std::vector<std::string>& arguments, const std::filesystem::
     }
     // The workbook replaces what stands under its name: never a protocol, never anything but a
     // workbook.
-    if (output.extension() != ".xlsx") {
-        err << "Книга статистики должна называться *.xlsx: " << quoted(output) << ".\n";
+    int link_error = 0;
+    const std::filesystem::path written = resolve_links(output, link_error).value_or(output);
+    if (output.extension() != ".xlsx" || written.extension() != ".xlsx") {
+        // Through a link too: the file that would be replaced must be a workbook.
+        err << "Книга статистики должна называться *.xlsx: " << quoted(written) << ".\n";
         return 2;
     }
 

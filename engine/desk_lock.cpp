@@ -33,10 +33,21 @@ TDeskLock::TResult TDeskLock::take(const std::filesystem::path& folder, std::str
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     const std::filesystem::path path = folder / desk_lock_name;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link, and only an ordinary file: the lock's name is no way to make the desk
+    // write its number over somebody's file.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
         if (reason != nullptr) {
-            *reason = system_reason(errno);
+            *reason =
+                errno == ELOOP ? std::string("это символическая ссылка, а не файл") : system_reason(errno);
+        }
+        return TResult::failed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (reason != nullptr) {
+            *reason = "это не обычный файл";
         }
         return TResult::failed;
     }

@@ -11,7 +11,8 @@ const char* const unknown_list_notice =
 const char* const unanswerable_notice =
     "Параметр вида «%s» нельзя указать мышью: проверьте event_types.ini и выберите другое событие";
 const char* const row_changed_notice = "Ввод события прерван: его строка в журнале изменилась";
-const char* const abandoned_notice = "Ввод события прерван";
+const char* const abandoned_notice =
+    "Ввод события прерван: его строка в журнале не засчитана — Ctrl+Z уберёт её";
 
 }  // namespace
 

@@ -63,6 +63,11 @@ public:
 
     void set_wall_clock(TWallClock wall) { wall_ = std::move(wall); }
     bool is_open() const { return writer_.is_open(); }
+    // Records wait to be committed.
+    bool has_pending() const { return writer_.has_pending(); }
+    // Stops writing where it stands, without a word in the file: the folder is no longer this
+    // desk's to write in.
+    void close() { writer_.close(); }
     const std::filesystem::path& path() const { return writer_.path(); }
 
     // ---- writing ----

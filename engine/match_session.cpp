@@ -379,6 +379,36 @@ const TLogFacts& TMatchSession::log_facts() const {
     return *log_facts_;
 }
 
+std::optional<std::string> TMatchSession::uncounted_reason(int row) const {
+    if (row < 1 || row >= log_.trailing_row() || log_.counted(row)) {
+        return std::nullopt;
+    }
+    if (!match_.param_queue.empty() && log_.last_event_row() == row) {
+        return std::nullopt;  // being entered: it counts once its last parameter is in
+    }
+    const std::string& code = log_.cell(row, log_code_column);
+    if (code.empty()) {
+        for (int column = 0; column < log_columns; ++column) {
+            if (!log_.cell(row, column).empty()) {
+                return std::string("в строке нет команды события");
+            }
+        }
+        return std::nullopt;  // an empty row is no event
+    }
+    const TValue check = validate_command(match_, code);
+    return check.status != command_valid ? check.text : std::string("событие не засчитано");
+}
+
+std::vector<int> TMatchSession::uncounted_rows() const {
+    std::vector<int> rows;
+    for (int row = 1; row < log_.trailing_row(); ++row) {
+        if (uncounted_reason(row)) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 std::vector<TPenaltyShown> TMatchSession::penalty_box() const {
     return penalty_board(match_, penalties(), match_time(match_, tick_()));
 }
@@ -553,6 +583,16 @@ void TMatchSession::journal_state(std::optional<std::string> problem) {
 }
 
 void TMatchSession::commit_journal() {
+    if (journal_->is_open() && journal_->has_pending()) {
+        // The lock file deleted under the desk: made again before anything more is written, so
+        // that a desk started meanwhile finds it held; if that desk took it first, this one writes
+        // no more into the journal the other may now be keeping.
+        if (auto problem = desk_lock_problem()) {
+            journal_->close();
+            journal_state(std::move(problem));
+            return;
+        }
+    }
     if (journal_->is_open()) {
         const std::filesystem::path path = journal_->path();
         const auto error = journal_->commit();

@@ -247,6 +247,12 @@ public:
     // The latest event that counts and the catch, as the board shows them (found again only after
     // the log changed).
     const TLogFacts& log_facts() const;
+    // Why an event row of the log counts for nothing (a command refused, an entry given up, no
+    // command at all); nothing for a row that counts, the row of the entry in progress, an empty
+    // row, the header and the trailing row.
+    std::optional<std::string> uncounted_reason(int row) const;
+    // The event rows that count for nothing, in log order.
+    std::vector<int> uncounted_rows() const;
 
     // The day of the match ("15.12.2026"): when it was set up, when its protocol was saved (a
     // protocol opened), when its journal began (a match restored).

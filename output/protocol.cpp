@@ -9,9 +9,11 @@ std::string two_digit(int n) {
     return (n <= 9 ? "0" : "") + std::to_string(n);
 }
 
+// A short name as part of a file's name: no path separators, and no double quote, which the file
+// dialog reads as the start of another file's name.
 std::string without_separators(std::string name) {
     for (char& c : name) {
-        if (c == '/' || c == '\\') {
+        if (c == '/' || c == '\\' || c == '"') {
             c = '_';
         }
     }

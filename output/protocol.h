@@ -38,7 +38,8 @@ private:
     std::string bytes_;
 };
 
-// "A - B 03.05 21.07.fty": the short names, day.month and hour.minute. Path separators in a
-// short name are replaced, so the proposal always stays in the folder it is made for.
+// "A - B 03.05 21.07.fty": the short names, day.month and hour.minute. Path separators and double
+// quotes in a short name are replaced, so the proposal always stays one file in the folder it is
+// made for.
 std::string proposed_protocol_name(const std::string& short1, const std::string& short2, int day, int month,
                                    int hour, int minute);

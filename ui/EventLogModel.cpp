@@ -1,6 +1,9 @@
 #include "EventLogModel.h"
 
+#include <QColor>
+
 #include "qt_text.h"
+#include "ui_common.h"
 
 TEventLogModel::TEventLogModel(QObject* parent)
     : QAbstractTableModel(parent), own_(std::make_unique<TEventLog>()), log_(*own_) {
@@ -43,6 +46,15 @@ void TEventLogModel::cell_changed(int row, int column) {
     emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
 }
 
+void TEventLogModel::counted_changed(int row) {
+    if (row < 1 || row >= log_.row_count()) {
+        return;
+    }
+    // Counted or not, the row looks it: every cell of it is drawn again.
+    emit dataChanged(index(view_row(row), 0), index(view_row(row), log_columns - 1),
+                     {Qt::BackgroundRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
 void TEventLogModel::header_changed() {
     emit headerDataChanged(Qt::Horizontal, 0, log_columns - 1);
 }
@@ -56,7 +68,22 @@ int TEventLogModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TEventLogModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) {
+    if (!index.isValid()) {
+        return {};
+    }
+    if (role == Qt::BackgroundRole || role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+        const std::optional<std::string> reason =
+            uncounted_reason ? uncounted_reason(log_row(index.row())) : std::nullopt;
+        if (!reason) {
+            return {};
+        }
+        if (role == Qt::BackgroundRole) {
+            return QColor(255, 214, 214);  // a pale red: this row counts for nothing
+        }
+        const QString text = QStringLiteral("Не засчитано: ") + to_qstring(*reason);
+        return role == Qt::ToolTipRole ? plain_tool_tip(text) : QVariant(text);
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
         return {};
     }
     return to_qstring(log_.cell(log_row(index.row()), index.column()));

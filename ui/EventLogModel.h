@@ -10,18 +10,19 @@
 
 #include "event_log.h"
 
-// The log's grid. A single click on the current cell of a row whose command counts opens no editor
-// there: a counted row is changed only on purpose (Enter, F2, a double click).
+// The log's grid. A single click on the current cell of an event's row, or a key typed on it, opens
+// no editor there: a row is changed only on purpose (Enter, F2, a double click), and keys typed on
+// it go to the keyboard entry. Only the trailing row takes a command typed straight into it.
 class TLogTable : public QTableView {
 public:
     using QTableView::edit;
     using QTableView::QTableView;
-    // Whether the row of a view index holds a counted command (not the trailing row).
-    std::function<bool(const QModelIndex&)> counted_row;
+    // Whether the row of a view index holds an event, counted or not (not the trailing row).
+    std::function<bool(const QModelIndex&)> event_row;
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
-        if ((trigger == SelectedClicked || trigger == AnyKeyPressed) && counted_row && counted_row(index)) {
+        if ((trigger == SelectedClicked || trigger == AnyKeyPressed) && event_row && event_row(index)) {
             return false;
         }
         return QTableView::edit(index, trigger, event);
@@ -54,6 +55,9 @@ public:
     // True while rows are being inserted or removed: the view's current cell then moves by
     // itself, and that move is nobody's choice of a cell.
     bool rows_changing() const { return rows_changing_ > 0; }
+    // Why a log row counts for nothing, when it does not count: such a row is shown so (its colour,
+    // the reason on hover and for a screen reader), so that nothing looks counted that is not.
+    std::function<std::optional<std::string>(int log_row)> uncounted_reason;
 
     static int view_row(int log_row) { return log_row - 1; }
     static int log_row(int view_row) { return view_row + 1; }
@@ -71,6 +75,7 @@ private:
     void rows_removing(int first, int last) override;
     void rows_removed(int first, int last) override;
     void cell_changed(int row, int column) override;
+    void counted_changed(int row) override;
     void header_changed() override;
 
     std::unique_ptr<TEventLog> own_;

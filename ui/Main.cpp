@@ -219,11 +219,12 @@ bool TMainForm::TEntryKeyFilter::eventFilter(QObject* watched, QEvent* event) {
 bool TMainForm::entry_key(QObject* watched, const QKeyEvent* event) {
     QWidget* focus = QApplication::focusWidget();
     // Each key once, where it arrives first; never in a dialog or the log's editor, and in the log
-    // only on a row whose command counts (typing there must never overwrite it).
+    // on any event's row (typing there must never overwrite it), not on the trailing row, which
+    // takes a command typed into it.
     const bool in_log = focus != nullptr && (focus == lbAllEvents || lbAllEvents->isAncestorOf(focus));
     if (watched != (focus != nullptr ? static_cast<QObject*>(focus) : this) || !isActiveWindow() ||
         QApplication::activeModalWidget() != nullptr || !lbEvents->isEnabled() ||
-        (in_log && !(focus == lbAllEvents && lbAllEvents->counted_row(lbAllEvents->currentIndex())))) {
+        (in_log && !(focus == lbAllEvents && lbAllEvents->event_row(lbAllEvents->currentIndex())))) {
         return false;
     }
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
@@ -314,11 +315,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         if (log_key_down(key)) {
             return true;
         }
-        // A character the entry did not take starts nothing on a counted row (nor searches the
+        // A character the entry did not take starts nothing on an event's row (nor searches the
         // log for it).
         if (!key->text().isEmpty() && key->text().at(0).isPrint() &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
-            lbAllEvents->counted_row(lbAllEvents->currentIndex())) {
+            lbAllEvents->event_row(lbAllEvents->currentIndex())) {
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -88,6 +88,7 @@ void TMainForm::build_controls() {
     Label1->setFont(face(sans_faces, 16, true));
 
     log_model_ = new TEventLogModel(session_->log(), this);
+    log_model_->uncounted_reason = [this](int row) { return session_->uncounted_reason(row); };
     lbAllEvents = new TLogTable(client_);
     lbAllEvents->setObjectName(QStringLiteral("lbAllEvents"));
     lbAllEvents->setModel(log_model_);

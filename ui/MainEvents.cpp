@@ -71,10 +71,9 @@ void TMainForm::wire_log() {
     lbAllEvents->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     lbAllEvents->installEventFilter(this);
-    lbAllEvents->counted_row = [this](const QModelIndex& index) {
+    lbAllEvents->event_row = [this](const QModelIndex& index) {
         const int row = TEventLogModel::log_row(index.row());
-        const TEventLog& log = session_->log();
-        return index.isValid() && row >= 1 && row < log.row_count() - 1 && log.counted(row).has_value();
+        return index.isValid() && row >= 1 && row < session_->log().row_count() - 1;
     };
     connect(lbAllEvents->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -172,6 +171,10 @@ void TMainForm::session_changed(const TSessionChange& change) {
     }
     if (change.history || change.log || change.teams) {
         show_history();
+    }
+    if (change.log || change.counters || change.teams || change.prompt) {
+        // Which rows count for nothing may have changed (an entry completed or given up).
+        lbAllEvents->viewport()->update();
     }
     if (change.clock) {
         // A stopped clock shows on blue; the colour changes only when it starts or stops.

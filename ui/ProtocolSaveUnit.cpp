@@ -26,6 +26,19 @@ const char* const companion_failed_message =
 const char* const replaced_message =
     "Символов, которых нет в кодировке Windows-1251, в протоколе: %1. Они записаны знаком «?».";
 const char* const report_failed_message = "Не удалось построить отчёт: %1";
+const char* const uncounted_question = "В протоколе %1: %2. Сохранить как есть?";
+const char* const confirm_title = "Подтверждение";
+
+// "1 строка, которая не засчитана", "3 строки, которые не засчитаны", "5 строк, которые не засчитаны".
+QString uncounted_rows_text(std::size_t count) {
+    const std::size_t last_two = count % 100;
+    const std::size_t last = count % 10;
+    const char* text = last_two >= 11 && last_two <= 14 ? "строк, которые не засчитаны"
+                       : last == 1              ? "строка, которая не засчитана"
+                       : last >= 2 && last <= 4 ? "строки, которые не засчитаны"
+                                                : "строк, которые не засчитаны";
+    return QString::number(count) + " " + QString::fromUtf8(text);
+}
 const char* const report_not_opened_message =
     "Отчёт записан в файл %1, но открыть его не удалось: нет программы для таблиц.";
 }  // namespace
@@ -41,6 +54,27 @@ void TProtocolSave::save() {
     const TTeam* second = find_team(match, match.match_teams[2]);
     if (match.match_teams[1] <= 0 || match.match_teams[2] <= 0 || first == nullptr || second == nullptr) {
         return;  // no match yet: nothing to save
+    }
+    // A protocol is read as the record of the match: rows that count for nothing are named before
+    // they go into it, and saving them as they are is what the secretary most often wants.
+    if (const std::vector<int> rows = session_.uncounted_rows(); !rows.empty()) {
+        QStringList named;
+        constexpr std::size_t shown = 5;
+        for (std::size_t i = 0; i < rows.size() && i < shown; ++i) {
+            const TEventLog& log = session_.log();
+            const std::string& description = log.cell(rows[i], log_description_column);
+            named << to_qstring(log.cell(rows[i], log_time_column)) + " «" +
+                         to_qstring(description.empty() ? log.cell(rows[i], log_code_column) : description) +
+                         "»";
+        }
+        const QString listed =
+            named.join(QStringLiteral(", ")) + (rows.size() > shown ? QStringLiteral(", …") : QString());
+        if (plain_question(
+                &owner_, QString::fromUtf8(confirm_title),
+                QString::fromUtf8(uncounted_question).arg(uncounted_rows_text(rows.size()), listed),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+            return;
+        }
     }
     const QDateTime now = QDateTime::currentDateTime();
     const std::string proposed =

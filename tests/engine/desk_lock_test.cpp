@@ -56,6 +56,9 @@ TEST(DeskLock, AFolderThatCannotHoldTheLockSaysWhyAndDoesNotClaimIt) {
         const char* reason;
     };
     std::filesystem::create_directories(folder.path() / "taken" / desk_lock_name);  // a folder in its place
+    folder.write("victim.txt", "somebody's file");
+    std::filesystem::create_directories(folder.path() / "linked");
+    std::filesystem::create_symlink(folder.path() / "victim.txt", folder.path() / "linked" / desk_lock_name);
     const TCase cases[] = {
         {"a file where the folder should be", folder.path() / "file", "часть пути не является папкой"},
         {"a folder where the lock file should be", folder.path() / "taken", "это папка, а не файл"}};
@@ -67,6 +70,7 @@ TEST(DeskLock, AFolderThatCannotHoldTheLockSaysWhyAndDoesNotClaimIt) {
         EXPECT_EQ(reason, c.reason);
         EXPECT_FALSE(lock.held());
     }
+    EXPECT_EQ(read_file(folder.path() / "victim.txt"), "somebody's file");  // never written through
 }
 
 TEST(DeskLock, AFolderMadeAnewIsNoLongerHeld) {

@@ -483,6 +483,24 @@ TEST_F(Journal, TheLockFollowsTheJournalIntoAFolderMadeAnew) {
     first.pick_player(1, "3");
     EXPECT_FALSE(first.journal_failure().has_value());
     EXPECT_TRUE(lock.holds(logs));
+
+    // Only the lock file deleted: made again at the next change, before anything is written, so
+    // that a desk started later finds it held.
+    fs::remove(logs / desk_lock_name);
+    first.choose_event_type(0);
+    first.pick_player(1, "4");
+    EXPECT_FALSE(first.journal_failure().has_value());
+    EXPECT_TRUE(lock.holds(logs));
+    EXPECT_EQ(second.take(logs), TDeskLock::TResult::held_elsewhere);
+    // Deleted, and a desk started at once takes the new one: this one writes no more into the
+    // journal that desk may now keep.
+    fs::remove(logs / desk_lock_name);
+    ASSERT_EQ(second.take(logs), TDeskLock::TResult::taken);
+    const std::string kept = read_file(first.journal_path());
+    first.choose_event_type(0);
+    first.pick_player(1, "1");
+    EXPECT_TRUE(first.journal_failure().has_value());
+    EXPECT_EQ(read_file(first.journal_path()), kept);
     first.keep_desk_lock(nullptr);
 }
 
@@ -563,7 +581,7 @@ TEST_F(Journal, OnlySavedAndEndedJournalsAreRemovedAfterThirtyDays) {
     const fs::path set_aside = match_journal(true, nullptr);
     TMatchJournal::decline(set_aside);
     ASSERT_EQ(std::distance(fs::directory_iterator(folder.path() / "logs"), {}), 6);  // with the protocol
-                                                                                       // and its companion
+                                                                                      // and its companion
 
     EXPECT_EQ(TMatchJournal::prune(folder.path() / "logs", first.match(), epoch + 29 * day), 0);
     EXPECT_EQ(TMatchJournal::prune(folder.path() / "logs", first.match(), epoch + 31 * day), 1);

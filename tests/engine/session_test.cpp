@@ -537,8 +537,9 @@ TEST_F(Session, KeysEnterEventsAndRefuseWhatDoesNotFit) {
         {"k2<0", "g 302", "Варианта № 0 нет"},
         {"g12~", "g", "1: ← P301 (T3) · → P501 (T5)"},
         {"g1~", "g", "Выберите игрока в поле"},
-        {"g~", "g", "Ввод события прерван"},  // abandoned: the row keeps what it holds
-        {"п1>", "g 501", ""},                 // the same key in the other layout
+        {"g~", "g",
+         "Ввод события прерван: его строка в журнале не засчитана — Ctrl+Z уберёт её"},  // abandoned
+        {"п1>", "g 501", ""},  // the same key in the other layout
     };
     script.referees = std::deque<bool>(10, true);
     session.settings().offer_save_after_snitch = false;

@@ -74,6 +74,8 @@ TEST(Protocol, UnwritableCharactersAreCountedAndAnEmptyLogKeepsItsTrailingRow) {
 TEST(Protocol, TheProposedNameStaysInItsFolder) {
     EXPECT_EQ(proposed_protocol_name("A", "B", 3, 5, 21, 7), "A - B 03.05 21.07.fty");
     EXPECT_EQ(proposed_protocol_name("../x", "a\\b", 12, 11, 0, 59), ".._x - a_b 12.11 00.59.fty");
+    // A quote would make the file dialog read two names where there is one.
+    EXPECT_EQ(proposed_protocol_name("\"A\" red", "B", 1, 2, 3, 4), "_A_ red - B 01.02 03.04.fty");
 }
 
 TEST(ReportLayout, RowsFollowThePlayerNumbers) {

@@ -374,6 +374,14 @@ TEST_F(Stats, AWorkbookNamedThroughALinkIsWrittenThroughIt) {
                    (folder.path() / "protocols/a.fty").string()}),
               2);
     EXPECT_EQ(read_file(folder.path() / "protocols/a.fty").substr(0, 3), "1\r\n");
+    // Nor a link to anything but a workbook, a protocol not read among them.
+    folder.write("other.fty", "a protocol of another day");
+    const fs::path to_other = folder.path() / "other.xlsx";
+    fs::create_symlink(folder.path() / "other.fty", to_other);
+    EXPECT_EQ(
+        run({"-c", config.string(), "-o", to_other.string(), (folder.path() / "protocols/a.fty").string()}),
+        2);
+    EXPECT_EQ(read_file(folder.path() / "other.fty"), "a protocol of another day");
 }
 
 }  // namespace

@@ -263,6 +263,46 @@ TEST_F(KeysOnTheDesk, TypingOnACountedRowEntersAnEventInsteadOfOverwritingIt) {
     EXPECT_FALSE(form->session().clock_running());
 }
 
+// A row that counts for nothing (an entry given up, a refused command) never looks counted: it is
+// coloured, says why on hover, takes no key meant for the entry, goes with Ctrl+Z, and the save
+// names it before writing it into the protocol.
+TEST_F(KeysOnTheDesk, ARowThatCountsForNothingIsShownSoAndNamedAtTheSave) {
+    control<QListWidget>(*form, "lbEvents")->setFocus();
+    keys("g");
+    key(Qt::Key_Backspace);  // the entry given up
+    EXPECT_EQ(panel(0), "Ввод события прерван: его строка в журнале не засчитана — Ctrl+Z уберёт её");
+    ASSERT_EQ(log_rows(), 3);
+    const QModelIndex dead = form->log_model().index(TEventLogModel::view_row(1), 1);
+    EXPECT_TRUE(dead.data(Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(dead.data(Qt::AccessibleDescriptionRole)
+                    .toString()
+                    .startsWith("Не засчитано: Задано недостаточно параметров для события Гол"));
+    key(Qt::Key_Z, Qt::ControlModifier);  // gone
+    EXPECT_EQ(log_rows(), 2);
+
+    keys("g");
+    key(Qt::Key_Backspace);
+    go_to_cell(1, 0);  // the dead row's time cell: keys typed there enter an event
+    keys("g2<");
+    EXPECT_EQ(open_editor(), nullptr);
+    EXPECT_EQ(log_cell(1, 0), "00:00:0");
+    EXPECT_EQ(log_cell(2, 2), "g 302");
+    EXPECT_FALSE(form->log_model().index(TEventLogModel::view_row(2), 1).data(Qt::BackgroundRole).isValid());
+
+    QStringList asked;
+    {
+        TModalScript save({[&asked](QWidget* modal, TModalScript&) {
+            auto* box = static_cast<QMessageBox*>(modal);
+            asked << box->text();
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+            box->button(QMessageBox::No)->click();  // not now
+        }});
+        key(Qt::Key_S, Qt::ControlModifier);
+    }
+    EXPECT_EQ(asked,
+              QStringList{"В протоколе 1 строка, которая не засчитана: 00:00:0 «Гол». Сохранить как есть?"});
+}
+
 }  // namespace
 
 namespace {
