@@ -106,6 +106,19 @@ bool TEventEntry::accepts(const std::string& kind, const TPlayer& player) {
            (kind == "c" && on && player.position == 2) || (kind == "g" && on && player.position == 3);
 }
 
+int32_t TEventEntry::team_required() const {
+    if (match_.param_queue.empty() || !is_player_kind(match_.param_queue.front())) {
+        return -1;
+    }
+    // The substitution's two players must be of one team (a command of two teams is refused).
+    const std::vector<std::string> words = split_command(command_);
+    if (words.size() != 2 || words[0] != "c") {
+        return -1;
+    }
+    const std::optional<int32_t> first = parse_integer(words[1]);
+    return first ? *first / 100 : -1;
+}
+
 void TEventEntry::abandon_entry() {
     if (!match_.param_queue.empty()) {
         abandon(abandoned_notice);

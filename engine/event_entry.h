@@ -45,6 +45,9 @@ public:
 
     // The entry in progress is given up; its row keeps what it holds, as when another type is chosen.
     void abandon_entry();
+    // The team a player picked next must belong to, when the entry already knows: the second player
+    // of a substitution comes from the first one's team. -1 when any team will do.
+    int32_t team_required() const;
 
     // The prompt of a one-character kind, empty for the ones the entry does not know.
     static std::string prompt_of(const std::string& kind);

@@ -80,9 +80,12 @@ std::vector<std::string> event_type_keys(const std::vector<TEvent>& types) {
 std::vector<TKeyboardEntry::TCandidate> TKeyboardEntry::candidates(int number) const {
     std::vector<TCandidate> found;
     const std::string& kind = match_.param_queue.front();
+    // Only a player the command can take: the second of a substitution from the first one's team.
+    const int32_t required = entry_.team_required();
     for (int side = 1; side <= 2; ++side) {
         const TTeam* team = find_team(match_, team_of_side(match_, side));
-        if (team == nullptr || number < 0 || static_cast<std::size_t>(number) >= team->players.size()) {
+        if (team == nullptr || number < 0 || static_cast<std::size_t>(number) >= team->players.size() ||
+            (required >= 0 && team->id != required)) {
             continue;
         }
         const TPlayer* player = team->players[static_cast<std::size_t>(number)].get();

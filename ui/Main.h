@@ -185,7 +185,9 @@ private:
     void FormCreate();
     void FormResize();
     bool FormClose();
-    void apply_fixed_size();
+    void apply_design_size();
+    // The client area of the design, below the menu and above the status bar.
+    static const QSize design_client_size;
     void set_title(QLabel* title, const TTeam& team);
     void show_choices(const TChoices& choices);
     void show_clock_button();
@@ -231,6 +233,7 @@ private:
     std::vector<TLoadIssue> skipped_at_load_;
     bool end_requested_ = false;
     bool centred_ = false;
+    QSize normal_size_;  // the window's size before it was maximised
     bool destroying_ = false;
     bool shown_running_ = false;    // the clock as its button and label show it
     std::string shown_wall_clock_;  // the texts of TimeLabel and GameTimeLabel
@@ -242,7 +245,6 @@ private:
     TProtocolOpen opening_;
     TEventLogModel* log_model_ = nullptr;
     bool writing_from_editor_ = false;  // the typed text goes into the model: no reload
-    bool events_key_down_ = false;      // a key is moving the event type list
     bool aux_key_down_ = false;         // a key is moving the choice list
 
     QWidget* client_ = nullptr;

@@ -27,6 +27,12 @@ constexpr int client_width = 874;
 constexpr int client_height = 601;
 constexpr int status_height = 19;
 
+}  // namespace
+
+const QSize TMainForm::design_client_size{client_width, client_height - status_height};
+
+namespace {
+
 QTableWidget* make_player_grid(QWidget* parent, const char* name, QPoint place) {
     static const int widths[] = {148, 25, 48, 44, 30};
     auto* grid = new QTableWidget(player_table_data_rows, player_table_columns, parent);
@@ -358,8 +364,13 @@ void TMainForm::build_menu() {
     });
 }
 
-void TMainForm::apply_fixed_size() {
-    // The client area is fixed; the secretary cannot drag the border (maximising is still allowed).
+void TMainForm::apply_design_size() {
+    // The window opens at its design's size and never gets smaller; the secretary may make it larger
+    // or maximise it, and the log and the tables take the room (FormResize).
     const QSize size(client_width, client_height - status_height + menuBar()->sizeHint().height());
-    setFixedSize(size.width(), size.height() + status_height);
+    setMinimumSize(size.width(), size.height() + status_height);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (!isVisible() || width() < minimumWidth() || height() < minimumHeight()) {
+        resize(minimumSize());  // back from a screen smaller than the design, the design's size
+    }
 }

@@ -34,15 +34,12 @@ const char* const journal_problem_notice =
 }  // namespace
 
 void TMainForm::wire_entry() {
-    // A click on a line, also on the line already chosen, or a move of the selection by keyboard:
-    // one entry per gesture. Focus and the program's own moves choose nothing.
+    // A click on a line, also on the line already chosen: one entry per gesture. In the list of event
+    // types a keyboard move only moves the highlight (Enter starts the type shown); in the choice
+    // list it chooses. Focus and the program's own moves choose nothing.
     connect(lbEvents, &QListWidget::clicked, this,
             [this](const QModelIndex& index) { session_->choose_event_type(index.row()); });
-    connect(lbEvents, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (events_key_down_) {
-            session_->choose_event_type(row);
-        }
-    });
+
     connect(lbAuxParams, &QListWidget::clicked, this,
             [this](const QModelIndex& index) { session_->pick_choice(index.row()); });
     connect(lbAuxParams, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -176,6 +173,12 @@ void TMainForm::session_changed(const TSessionChange& change) {
         // Which rows count for nothing may have changed (an entry completed or given up).
         lbAllEvents->viewport()->update();
     }
+    if (change.log && !session_->match().param_queue.empty()) {
+        // The row of the event being entered is where the secretary looks: always in view.
+        if (const auto last = session_->log().last_event_row()) {
+            lbAllEvents->scrollTo(log_model_->index(TEventLogModel::view_row(*last), 0));
+        }
+    }
     if (change.clock) {
         // A stopped clock shows on blue; the colour changes only when it starts or stops.
         const bool running = session_->clock_running();
@@ -207,6 +210,10 @@ void TMainForm::session_changed(const TSessionChange& change) {
         JournalMark->setVisible(failure.has_value());
         JournalMark->setToolTip(failure ? plain_tool_tip(to_qstring(*failure)) : QString());
         JournalMark->setAccessibleDescription(failure ? to_qstring(*failure) : QString());
+    }
+    if (change.rejection && !change.rejection->empty() && !(change.prompt && !change.prompt->empty())) {
+        // The narrow panel keeps it; the wide one says it in full, unless it asks for something now.
+        stb_panel(0)->setText(QStringLiteral("Не засчитано: ") + to_qstring(*change.rejection));
     }
     if (change.rejection) {
         stb_panel(1)->setText(to_qstring(*change.rejection));

@@ -263,6 +263,24 @@ TEST_F(KeysOnTheDesk, TypingOnACountedRowEntersAnEventInsteadOfOverwritingIt) {
     EXPECT_FALSE(form->session().clock_running());
 }
 
+// A substitution from the keyboard offers only a player of the first one's team: the number both
+// teams have picks that team's player, one only the other team has is no choice, said in full.
+TEST_F(KeysOnTheDesk, TheSecondPlayerOfASubstitutionIsOfferedFromTheFirstOnesTeam) {
+    control<QListWidget>(*form, "lbEvents")->setFocus();
+    keys("c1<");  // 301 leaves
+    keys("8");
+    EXPECT_EQ(panel(0), "Enter — P308 (8, Тр)");
+    keys("\n");
+    EXPECT_EQ(log_cell(1, 2), "c 301 308");
+    EXPECT_EQ(player(308).on_field, 1);
+    // A mouse click on the other team's table is still refused when applied, and said in full.
+    click_type(3);
+    click_player(302);
+    click_player(508);
+    EXPECT_EQ(panel(0), "Не засчитано: Невозможно поменять игроков 302 и 508 - они из разных команд");
+    EXPECT_EQ(panel(1), "Невозможно поменять игроков 302 и 508 - они из разных команд");
+}
+
 // A row that counts for nothing (an entry given up, a refused command) never looks counted: it is
 // coloured, says why on hover, takes no key meant for the entry, goes with Ctrl+Z, and the save
 // names it before writing it into the protocol.

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "Fieldtally.h"
 #include "Main.h"
@@ -400,6 +401,36 @@ TEST(MainWindow, MaximisedTheClocksKeepToTheRightAndAboveTheStatusBar) {
     form.showNormal();
     ASSERT_TRUE(wait_until([&] { return client->size() == QSize(874, 582); }));
     EXPECT_EQ(client_rect(form, control(form, "Panel1")).topLeft(), QPoint(633, 541));
+}
+
+// A desk made larger gives the room to the log and the player tables; the column of the clock,
+// the score and the event types keeps to the right edge; the row being entered stays in view.
+TEST(MainWindow, ALargerDeskGivesTheRoomToTheLogAndTheTables) {
+    TConfigFolder config;
+    TMainForm form(config.path());
+    show_and_activate(form);
+    QWidget* client = form.centralWidget();
+    const QRect log_before = client_rect(form, control(form, "lbAllEvents"));
+    const QRect grid_before = client_rect(form, control(form, "StringGrid1"));
+    const char* right_column[] = {"Panel2", "Panel3", "lbEvents", "lbAuxParams", "Panel1"};
+    std::map<std::string, int> gap;  // from the right edge, as designed
+    for (const char* name : right_column) {
+        gap[name] = client->width() - client_rect(form, control(form, name)).right();
+    }
+    form.resize(form.width() + 400, form.height() + 300);
+    ASSERT_TRUE(wait_until([&] { return client->width() == 874 + 400; }));
+    const QRect log = client_rect(form, control(form, "lbAllEvents"));
+    EXPECT_EQ(log.width(), log_before.width() + 400);
+    EXPECT_EQ(log.height(), log_before.height() + 200);
+    EXPECT_EQ(client_rect(form, control(form, "StringGrid1")).height(), grid_before.height() + 100);
+    EXPECT_EQ(client_rect(form, control(form, "StringGrid2")).right(), log.right());
+    for (const char* name : right_column) {
+        EXPECT_EQ(client->width() - client_rect(form, control(form, name)).right(), gap[name]) << name;
+    }
+    EXPECT_EQ(client_rect(form, control(form, "Panel1")).bottom() + 1, client->height());
+    form.resize(form.minimumSize());
+    ASSERT_TRUE(wait_until([&] { return client->size() == QSize(874, 582); }));
+    EXPECT_EQ(client_rect(form, control(form, "lbAllEvents")), log_before);
 }
 
 }  // namespace

@@ -146,25 +146,32 @@ TEST_F(Recording, AWholeMatchWithTheMouse) {
     EXPECT_EQ(panel(0), "");
 }
 
-TEST_F(Recording, KeyboardMovesChooseButFocusAndRefreshesDoNot) {
+// In the list of event types the arrows only move the highlight and Enter starts the type shown;
+// in the choice list a keyboard move chooses; focus and the program's own moves choose nothing.
+TEST_F(Recording, KeyboardMovesChooseOnlyWhereTheyShouldAndFocusAndRefreshesDoNot) {
     auto* types = control<QListWidget>(*form, "lbEvents");
     types->setFocus();  // focus alone chooses nothing
     EXPECT_EQ(form->log_model().row_count(), 2);
-    QTest::keyClick(types, Qt::Key_Down);  // each move is a choice
+    QTest::keyClick(types, Qt::Key_Down);  // to the first type: no event yet
     QTest::keyClick(types, Qt::Key_Down);
-    ASSERT_EQ(form->log_model().row_count(), 4);
-    EXPECT_EQ(log_cell(2, 2), "f");
+    QTest::keyClick(types, Qt::Key_Down);
+    QTest::keyClick(types, Qt::Key_Up);
+    EXPECT_EQ(form->log_model().row_count(), 2);
+    EXPECT_EQ(types->currentRow(), 1);
+    QTest::keyClick(types, Qt::Key_Return);  // the foul, shown chosen
+    ASSERT_EQ(form->log_model().row_count(), 3);
+    EXPECT_EQ(log_cell(1, 2), "f");
     click_player(504);
     auto* choices = control<QListWidget>(*form, "lbAuxParams");
     choices->setFocus();
     QTest::keyClick(choices, Qt::Key_Down);  // the first line, chosen by keyboard
-    EXPECT_EQ(log_cell(2, 2), "f 504 1");
+    EXPECT_EQ(log_cell(1, 2), "f 504 1");
     // Moving a player table's selection by keyboard picks nobody.
     click_type(0);
     auto* grid = control<QTableWidget>(*form, "StringGrid1");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Down);
-    EXPECT_EQ(log_cell(3, 2), "g");
+    EXPECT_EQ(log_cell(2, 2), "g");
     EXPECT_EQ(panel(0), "Выберите игрока в поле");
 }
 
