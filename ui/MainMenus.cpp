@@ -174,8 +174,12 @@ void TMainForm::ScoreboardClick() {
         scoreboard_ = std::make_unique<TScoreboardForm>(*session_);
         scoreboard_->place_beside(*this);
     }
+    // The board comes up for the audience; the keyboard stays with the desk (the board takes its
+    // own keys, F11 and Esc, once it is clicked).
+    scoreboard_->setAttribute(Qt::WA_ShowWithoutActivating);
     scoreboard_->show();
     scoreboard_->raise();
+    activateWindow();
 }
 
 bool TMainForm::start_live_files(const QString& folder) {

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QSettings>
 #include <QStringList>
 
 #include "ClockLabel.h"
@@ -21,6 +22,10 @@ const char* const snitch_text = "Снитч поймал: %1";
 const char* const titled_caption = "Табло: %1 — %2";
 const char* const timeout_text = "Таймаут";
 const char* const stopped_text = "Часы остановлены";
+const char* const place_key = "board/geometry";
+// The board as it opens, and the smallest it is put at beside the desk.
+const QSize opening_board(800, 450);
+const QSize smallest_board(320, 180);
 
 // A screen reader meets the board as a window of its own, titled with its match.
 QAccessibleInterface* board_as_window(const QString& key, QObject* object) {
@@ -64,9 +69,6 @@ TScoreboardForm::TScoreboardForm(TMatchSession& session) : QWidget(nullptr), ses
     Snitch = label("Snitch", Qt::AlignCenter);
     Penalties = label("Penalties", Qt::AlignHCenter | Qt::AlignTop);
     State = label("State", Qt::AlignCenter);
-    for (QLabel* name : {Team1, Team2, Snitch}) {
-        name->setWordWrap(true);
-    }
     // The window's size is the audience's, never the texts': every line takes the room the
     // layout gives it, whatever it holds.
     for (QLabel* any : {Team1, Team2, Score1, Score2, Clock, Snitch, Penalties, State}) {
@@ -109,18 +111,15 @@ void TScoreboardForm::show_board() {
     if (board == shown_ && !Clock->text().isEmpty()) {
         return;  // nothing to redraw
     }
+    // Most redraws are the clock's tenth: the other texts are fitted again only when they change.
+    TScoreboard others = board;
+    others.clock = shown_.clock;
+    const bool clock_only = others == shown_ && !Clock->text().isEmpty();
     shown_ = board;
     setWindowTitle(board.left.name.empty() || board.right.name.empty()
                        ? QString::fromUtf8(caption_text)
                        : QString::fromUtf8(titled_caption)
                              .arg(to_qstring(board.left.name), to_qstring(board.right.name)));
-    State->setText(board.timeout   ? QString::fromUtf8(timeout_text)
-                   : board.running ? QString()
-                                   : QString::fromUtf8(stopped_text));
-    Team1->setText(to_qstring(board.left.name));
-    Team2->setText(to_qstring(board.right.name));
-    Score1->setText(QString::number(board.left.score));
-    Score2->setText(QString::number(board.right.score));
     Clock->setText(to_qstring(board.clock));
     if (const QColor colour = board.running ? bright : stopped_colour;
         Clock->palette().color(QPalette::WindowText) != colour) {
@@ -128,67 +127,178 @@ void TScoreboardForm::show_board() {
         clock_palette.setColor(QPalette::WindowText, colour);
         Clock->setPalette(clock_palette);
     }
-    Snitch->setText(board.snitch.empty() ? QString()
-                                         : QString::fromUtf8(snitch_text).arg(to_qstring(board.snitch)));
-    // One penalty a line, its name and its time never parted.
-    QStringList box;
-    for (const TPenaltyShown& penalty : board.penalties) {
-        QString line = to_qstring(penalty.player + " " + penalty.left);
-        box << line.replace(QLatin1Char(' '), QChar(0x00A0));
+    if (!clock_only) {
+        fit_texts();
     }
-    Penalties->setText(box.isEmpty() ? QString()
-                                     : QString::fromUtf8(penalties_caption) + box.join(QLatin1Char('\n')));
+}
+
+QRect board_place(const QRect& room, const QRect& taken, const QMargins& frame) {
+    // One screen: the board takes the room beside the desk (the wider side), at the audience's
+    // proportions and no larger than it opens; a screen too narrow for both puts it below the desk,
+    // and one with no room at all in its top right corner, as small as it may be.
+    const int right = room.right() - taken.right() - frame.left() - frame.right();
+    const int left = taken.left() - room.left() - frame.left() - frame.right();
+    const int below = room.bottom() - taken.bottom() - frame.top() - frame.bottom();
+    const int side = std::max(right, left);
+    if (side >= smallest_board.width()) {
+        const int w = std::min(opening_board.width(), side);
+        const int h = std::min(w * 9 / 16, room.height() - frame.top() - frame.bottom());
+        const int x = right >= left ? taken.right() + 1 + frame.left() : taken.left() - w - frame.right();
+        const int y = std::clamp(taken.top() + frame.top(), room.top() + frame.top(),
+                                 std::max(room.top() + frame.top(), room.bottom() - frame.bottom() - h + 1));
+        return QRect(x, y, w, h);
+    }
+    if (below >= smallest_board.height()) {
+        const int h = std::min(opening_board.height(), below);
+        const int w = std::min(h * 16 / 9, room.width() - frame.left() - frame.right());
+        const int x = std::clamp(taken.left() + frame.left(), room.left() + frame.left(),
+                                 std::max(room.left() + frame.left(), room.right() - frame.right() - w + 1));
+        return QRect(x, taken.bottom() + 1 + frame.top(), w, h);
+    }
+    // No room at all: the top right corner, over the desk's clock rather than its log, until the
+    // secretary puts it elsewhere (remembered for the next time).
+    return QRect(room.right() - frame.right() - smallest_board.width() + 1, room.top() + frame.top(),
+                 smallest_board.width(), smallest_board.height());
 }
 
 void TScoreboardForm::place_beside(const QWidget& desk) {
+    placing_ = true;
+    const QRect remembered = QSettings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"))
+                                 .value(QLatin1String(place_key))
+                                 .toRect();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (remembered.isValid() && screen->availableGeometry().contains(remembered)) {
+            move(remembered.topLeft());
+            resize(remembered.size());
+            placing_ = false;
+            return;
+        }
+    }
     const QScreen* desk_screen = desk.screen();
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen != desk_screen) {
             const QRect room = screen->availableGeometry();
             move(room.topLeft());
             resize(std::min(width(), room.width()), std::min(height(), room.height()));
+            placing_ = false;
             return;
         }
     }
     if (desk_screen == nullptr) {
+        placing_ = false;
         return;
     }
-    const QRect room = desk_screen->availableGeometry();
-    const QRect taken = desk.frameGeometry();
-    // The wider side of the desk, and as much of the board as fits there; the rest over the desk's
-    // edge rather than off the screen.
-    const int right = room.right() - taken.right();
-    const int left = taken.left() - room.left();
-    const int x = right >= left ? std::min(taken.right() + 1, room.right() + 1 - width())
-                                : std::max(room.left(), taken.left() - width());
-    move(std::max(room.left(), x),
-         std::clamp(taken.top(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
+    // The window's frame, where it is known (shown once): the board's frame must not cover the desk.
+    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
+                                                  geometry().top() - frameGeometry().top(),
+                                                  frameGeometry().right() - geometry().right(),
+                                                  frameGeometry().bottom() - geometry().bottom())
+                                       : QMargins();
+    setGeometry(board_place(desk_screen->availableGeometry(), desk.frameGeometry(), frame));
+    placing_ = false;
+}
+
+void TScoreboardForm::remember_place() {
+    if (placing_ || !isVisible() || (windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))) {
+        return;
+    }
+    QSettings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"))
+        .setValue(QLatin1String(place_key), geometry());
+}
+
+void TScoreboardForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    remember_place();
 }
 
 void TScoreboardForm::fit_fonts() {
-    // Everything grows with the window: from a corner of a desk to a projector across the pitch.
-    const int unit = std::max(6, std::min(height() / 2, width() / 4) / 6);
-    Team1->setFont(face(sans_faces, std::max(10, unit), true));
-    Team2->setFont(Team1->font());
-    Score1->setFont(face(digit_faces, std::max(16, unit * 4), true));
-    Score2->setFont(Score1->font());
-    // The clock keeps to its column (a quarter of the width): its size never comes from its text.
-    int clock_size = std::max(12, unit * 2);
-    const int room = std::max(40, width() / 4 - 12);
-    while (clock_size > 8 &&
-           QFontMetrics(face(digit_faces, clock_size, true)).horizontalAdvance(QStringLiteral("00:00:0")) >
-               room) {
+    if (layout() != nullptr) {
+        layout()->activate();  // the places first: the texts are fitted to them
+    }
+    // The clock keeps to its column: its size never comes from its text, only from its place.
+    const QRect room = Clock->contentsRect();
+    int clock_size = std::max(8, std::min(room.height() * 3 / 4, 400));
+    while (clock_size > 6) {
+        const QFontMetrics metrics(face(digit_faces, clock_size, true));
+        if (metrics.horizontalAdvance(QStringLiteral("000:00:0")) <= room.width() &&
+            metrics.height() <= room.height()) {
+            break;
+        }
         clock_size = clock_size * 9 / 10;
     }
     Clock->setFont(face(digit_faces, clock_size, true));
-    Snitch->setFont(face(sans_faces, std::max(9, unit * 3 / 4), false));
-    Penalties->setFont(Snitch->font());
-    State->setFont(Snitch->font());
+    fit_texts();
+}
+
+void TScoreboardForm::fit_texts() {
+    struct TFit {
+        QLabel* label;
+        QString text;
+        const QStringList* faces;
+        bool bold;
+        bool name;  // one line, cut with an ellipsis when even the smallest type is too wide
+    };
+    const QString snitch =
+        shown_.snitch.empty() ? QString() : QString::fromUtf8(snitch_text).arg(to_qstring(shown_.snitch));
+    QStringList box;
+    for (const TPenaltyShown& penalty : shown_.penalties) {
+        QString line = to_qstring(penalty.player + " " + penalty.left);
+        box << line.replace(QLatin1Char(' '), QChar(0x00A0));  // a name and its time never parted
+    }
+    const QString penalties =
+        box.isEmpty() ? QString() : QString::fromUtf8(penalties_caption) + box.join(QLatin1Char('\n'));
+    const QString state = shown_.timeout   ? QString::fromUtf8(timeout_text)
+                          : shown_.running ? QString()
+                                           : QString::fromUtf8(stopped_text);
+    const TFit fits[] = {
+        {Team1, to_qstring(shown_.left.name), &sans_faces, true, true},
+        {Team2, to_qstring(shown_.right.name), &sans_faces, true, true},
+        {Score1, QString::number(shown_.left.score), &digit_faces, true, false},
+        {Score2, QString::number(shown_.right.score), &digit_faces, true, false},
+        {Snitch, snitch, &sans_faces, false, true},
+        {Penalties, penalties, &sans_faces, false, false},
+        {State, state, &sans_faces, false, false},
+    };
+    // Each penalty a line of its own: the box's row takes room for all of them from the scores' row.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        const int lines = std::max(1, static_cast<int>(box.size()));
+        if (grid->rowStretch(3) != lines) {
+            grid->setRowStretch(3, lines);
+            grid->activate();
+        }
+    }
+    for (const TFit& fit : fits) {
+        const QRect room = fit.label->contentsRect();
+        const int lines = fit.name ? 1 : static_cast<int>(fit.text.count(QLatin1Char('\n'))) + 1;
+        // The type as large as the place's height allows a line, no larger than a fifth of the board.
+        int size = std::max(6, std::min(room.height() / lines * 4 / 5, height() / 5));
+        QFont font = face(*fit.faces, size, fit.bold);
+        while (size > 6) {
+            const QFontMetrics metrics(font);
+            const QRect needed =
+                metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, fit.text);
+            if (needed.height() <= room.height() && (fit.name || needed.width() <= room.width())) {
+                if (!fit.name || needed.width() <= room.width() || size <= std::max(6, room.height() / 3)) {
+                    break;  // a name is cut rather than made smaller than a third of its place
+                }
+            }
+            size = std::max(6, size * 9 / 10);
+            font = face(*fit.faces, size, fit.bold);
+        }
+        fit.label->setFont(font);
+        const QString shown =
+            fit.name ? QFontMetrics(font).elidedText(fit.text, Qt::ElideRight, room.width()) : fit.text;
+        if (fit.label->text() != shown) {
+            fit.label->setText(shown);
+        }
+        fit.label->setAccessibleName(fit.text);  // a screen reader hears the whole name
+    }
 }
 
 void TScoreboardForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fit_fonts();
+    remember_place();
 }
 
 void TScoreboardForm::keyPressEvent(QKeyEvent* event) {

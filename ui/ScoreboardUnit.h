@@ -3,6 +3,7 @@
 // follows every change of the session at once and takes no input that could change the match.
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QWidget>
 
@@ -10,6 +11,10 @@
 #include "scoreboard.h"
 
 class QLabel;
+
+// Where the board goes on the desk's only screen (`room`, the screen's free area), beside the desk
+// (`taken`, its frame); `frame`: the board's own window frame. The rect of the board's client area.
+QRect board_place(const QRect& room, const QRect& taken, const QMargins& frame);
 
 class TScoreboardForm : public QWidget, private TSessionListener {
     Q_OBJECT
@@ -21,12 +26,15 @@ public:
     // What it shows now.
     const TScoreboard& shown() const { return shown_; }
 
-    // Where it first opens: on a screen other than the desk's where there is one (a projector),
-    // otherwise beside the desk, over as little of it as the screen allows.
+    // Where it opens: where the secretary last put it, when that is on a screen; otherwise on a
+    // screen other than the desk's where there is one (a projector); otherwise beside the desk, as
+    // large as the room beside it allows and never over it, below it when the screen is too narrow,
+    // and in the top right corner only when there is no room at all.
     void place_beside(const QWidget& desk);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -34,6 +42,11 @@ private:
     void clock_shown(const std::string&) override { show_board(); }
     void show_board();
     void fit_fonts();
+    // Every text the board shows fits its place, whatever the window's size: the largest type that
+    // fits, and a name too long for its place cut with an ellipsis.
+    void fit_texts();
+    // Where the secretary put it, kept for the next time it opens.
+    void remember_place();
 
     TMatchSession& session_;
     TScoreboard shown_;
@@ -46,4 +59,5 @@ private:
     QLabel* Penalties = nullptr;
     QLabel* State = nullptr;  // «Таймаут», «Часы остановлены»
     QRect normal_geometry_;   // before F11, to come back to
+    bool placing_ = false;    // the program is placing it: not the secretary's choice
 };

@@ -3,9 +3,12 @@
 // dialogs answered with keys; the protocol comes out byte for byte the same.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -57,7 +60,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
-    void play_the_match(const fs::path& protocol, const std::function<void()>& set_up = {});
+    // `extended`: with a yellow card released by the other team's goal and an entry given up (the
+    // league then has a yellow card, released by a goal).
+    void play_the_match(const fs::path& protocol, const std::function<void()>& set_up = {},
+                        bool extended = false);
 
     TConfigFolder config;
     std::unique_ptr<TMainForm> form;
@@ -66,7 +72,7 @@ protected:
 
 // The whole match played with the keys, saved at its catch into `protocol`; `set_up` is told when
 // the teams and line-ups are set and before the first event.
-void Keyboard::play_the_match(const fs::path& protocol, const std::function<void()>& set_up) {
+void Keyboard::play_the_match(const fs::path& protocol, const std::function<void()>& set_up, bool extended) {
     // The set-up: teams chosen with the arrows and Tab, positions with the arrows and Enter, the
     // line-ups with the arrows and Space, Enter to confirm.
     auto select = [](QWidget*, TModalScript&) {
@@ -114,12 +120,22 @@ void Keyboard::play_the_match(const fs::path& protocol, const std::function<void
     key(Qt::Key_Space);
     EXPECT_FALSE(form->session().clock_running());
 
-    keys("g1<");    // a goal of 301: three keystrokes
+    keys("g1<");  // a goal of 301: three keystrokes
+    if (extended) {
+        keys("y3<");  // a yellow card for 303 at the standing clock: in the box at once, a whole minute
+        EXPECT_EQ(control<QLabel>(*form, "PenaltyBox")->text(), "Удалены: P303 (Тр) 1:00");
+    }
     keys("f4>1");   // a foul of 504, its reason the first line: its digit alone
     keys("r5<");    // a technical foul of 305
     keys("c3<8<");  // 303 off, 308 on
-    keys("a2>");    // an own goal of 502
+    keys("a2>");    // an own goal of 502: it scores for Третьи, and releases nobody of theirs
     EXPECT_EQ(control<QListWidget>(*form, "lbEvents")->currentRow(), 4);  // the type shown chosen
+    if (extended) {
+        EXPECT_EQ(control<QLabel>(*form, "PenaltyBox")->text(), "Удалены: P303 (Тр) 1:00");
+        keys("f");
+        key(Qt::Key_Backspace);  // given up: its row stays, counting nothing, shown so
+        EXPECT_EQ(form->session().uncounted_rows().size(), 1u);
+    }
     {
         TModalScript timeout({[this](QWidget*, TModalScript&) {
             now += 45300;
@@ -143,6 +159,10 @@ void Keyboard::play_the_match(const fs::path& protocol, const std::function<void
     key(Qt::Key_Right);
     key(Qt::Key_Right);  // its code
     keys("g 506\n");
+    if (extended) {
+        // Пятые score: the yellow card of Третьи's 303 ends there.
+        EXPECT_TRUE(control<QLabel>(*form, "PenaltyBox")->text().isEmpty());
+    }
     key(Qt::Key_Home, Qt::ControlModifier);  // the first row
     key(Qt::Key_Right);
     key(Qt::Key_Right);
@@ -154,6 +174,9 @@ void Keyboard::play_the_match(const fs::path& protocol, const std::function<void
         key(Qt::Key_Home, Qt::ControlModifier);
         key(Qt::Key_Down);
         key(Qt::Key_Down);  // the technical foul was a mistake
+        if (extended) {
+            key(Qt::Key_Down);  // below the yellow card
+        }
         key(Qt::Key_Delete);
         EXPECT_EQ(question.seen, QStringList{"Вы действительно хотите удалить это событие?"});
     }
@@ -165,13 +188,22 @@ void Keyboard::play_the_match(const fs::path& protocol, const std::function<void
     }
     back_to_window();
     {
-        TModalScript finish({answer(Qt::Key_Y), [&](QWidget*, TModalScript&) {
-                                 key(Qt::Key_A, Qt::ControlModifier);
-                                 keys(QString::fromStdString(protocol.string()));
-                                 key(Qt::Key_Return);
-                             }});
+        std::vector<TModalScript::TStep> steps = {answer(Qt::Key_Y)};  // the referees confirm
+        if (extended) {
+            steps.push_back(answer(Qt::Key_Y));  // a row counts for nothing: saved as it is
+        }
+        steps.push_back([&](QWidget*, TModalScript&) {
+            key(Qt::Key_A, Qt::ControlModifier);
+            keys(QString::fromStdString(protocol.string()));
+            key(Qt::Key_Return);
+        });
+        TModalScript finish(std::move(steps));
         keys("s6<");
-        EXPECT_EQ(finish.answered(), 2);
+        EXPECT_EQ(finish.answered(), extended ? 3 : 2);
+        if (extended) {
+            EXPECT_EQ(finish.seen.value(1),
+                      "В протоколе 1 строка, которая не засчитана: 00:00:0 «Фол». Сохранить как есть?");
+        }
     }
 }
 
@@ -184,6 +216,36 @@ TEST_F(Keyboard, TheWholeMatchFromTheKeyboardGivesTheSameProtocol) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     EXPECT_EQ(cp1251_to_utf8(read_file(protocol)), cp1251_to_utf8(utf8_to_cp1251(crlf)));
+    if (!form->last_report().isEmpty()) {
+        fs::remove_all(fs::path(form->last_report().toStdString()).parent_path());
+    }
+}
+
+// The same match with what a real one has besides: a yellow card given at the standing clock and
+// ended by the other team's goal, an entry given up, a timeout at the standing clock, the catch;
+// its protocol byte for byte as kept beside the test.
+TEST_F(Keyboard, AFullerMatchFromTheKeyboardGivesItsProtocol) {
+    config.write("event_types.ini", read_file(config.path() / "event_types.ini") +
+                                        "[event8]\nname=Жёлтая карточка\ncode=y\nparams=*\npenalty=1:00\n"
+                                        "release=goal\n");
+    form = std::make_unique<TMainForm>(config.path());
+    form->set_tick_source([this] { return now; });
+    form->set_report_opener([](const QString&) { return true; });
+    show_and_activate(*form);
+    const fs::path protocol = config.path() / "logs" / "fuller.fty";
+    ASSERT_NO_FATAL_FAILURE(play_the_match(protocol, {}, true));
+    const fs::path kept = fs::path(FIELDTALLY_SOURCE_DIR) / "tests/ui/data/keyboard_match.txt";
+    std::string lf;
+    for (const char c : cp1251_to_utf8(read_file(protocol))) {
+        if (c != '\r') {
+            lf += c;
+        }
+    }
+    if (std::getenv("FIELDTALLY_WRITE_KEPT_PROTOCOL") != nullptr) {
+        std::ofstream(kept, std::ios::binary) << lf;
+    }
+    EXPECT_EQ(lf, read_file(kept));
+    EXPECT_EQ(form->match().clock_accumulated, 0u);  // the clock stood from the start: nothing counted
     if (!form->last_report().isEmpty()) {
         fs::remove_all(fs::path(form->last_report().toStdString()).parent_path());
     }

@@ -229,4 +229,104 @@ TEST_F(Scoreboard, ABoardForAProjector) {
     EXPECT_NE(state->text(), "Таймаут");
 }
 
+// The board beside the desk on one screen: the room beside it, at the audience's proportions and
+// never over the desk; below it on a screen too narrow; a corner only when there is no room at all.
+TEST(BoardPlace, BesideBelowOrInACorner) {
+    struct TCase {
+        const char* what;
+        QRect screen;
+        QRect desk;
+        QRect board;
+    };
+    const QMargins frame(2, 24, 2, 2);
+    const TCase cases[] = {
+        {"1600×1000: the right of the desk, smaller than it opens",
+         {0, 0, 1600, 1000},
+         {0, 0, 900, 700},
+         {902, 24, 696, 391}},
+        {"the desk on the right: its left", {0, 0, 1600, 1000}, {700, 100, 900, 700}, {2, 124, 696, 391}},
+        {"a wide screen: as it opens", {0, 0, 2560, 1440}, {0, 0, 900, 700}, {902, 24, 800, 450}},
+        {"too narrow for both: below", {0, 0, 1000, 1200}, {0, 0, 900, 700}, {2, 724, 800, 450}},
+        {"no room at all: the top right corner", {0, 0, 1000, 760}, {0, 0, 900, 700}, {678, 24, 320, 180}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect board = board_place(c.screen, c.desk, frame);
+        EXPECT_EQ(board, c.board);
+        EXPECT_TRUE(c.screen.contains(board.marginsAdded(frame)));
+        if (std::string(c.what).find("corner") == std::string::npos) {
+            EXPECT_FALSE(board.marginsAdded(frame).intersects(c.desk));
+        }
+    }
+}
+
+// Opened from the desk, the board leaves the keyboard there: the keys go on entering events.
+TEST_F(Scoreboard, OpeningTheBoardLeavesTheKeysWithTheDesk) {
+    open_scoreboard();
+    ASSERT_TRUE(form->scoreboard()->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), form.get());
+    control<QListWidget>(*form, "lbEvents")->setFocus();
+    type_keys("g2<");
+    EXPECT_EQ(score(3), 10);
+    // Where the secretary puts it is where it opens next time.
+    form->scoreboard()->setGeometry(40, 50, 400, 225);
+    TScoreboardForm again(form->session());
+    again.place_beside(*form);
+    EXPECT_EQ(again.geometry(), QRect(40, 50, 400, 225));
+}
+
+// Nothing the board shows is cut, at the smallest size it opens at, as it opens and full HD: long
+// names, a catch, four penalties, a stopped clock.
+TEST_F(Scoreboard, NothingItShowsIsClippedAtAnySize) {
+    std::string long_name;
+    for (int i = 0; i < 120; ++i) {
+        long_name += "Ж";
+    }
+    config.write("teams/three.ini", team_file(3, long_name, "Тр"));
+    write_match_config(config);
+    config.write("event_types.ini", read_file(config.path() / "event_types.ini") +
+                                        "[event8]\nname=Красная карточка\ncode=x\nparams=*\npenalty=2:00\n");
+    form = std::make_unique<TMainForm>(config.path());
+    form->set_tick_source([this] { return now; });
+    show_and_activate(*form);
+    run_new_match(*form, {select_teams(2, 3), line_ups({0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6})});
+    for (const int32_t carded : {301, 302, 303, 501}) {
+        click_type(7);  // a red card: two minutes
+        click_player(carded);
+    }
+    {
+        TModalScript referees({TModalScript::press(QMessageBox::Yes), [](QWidget* modal, TModalScript&) {
+                                   static_cast<QDialog*>(modal)->reject();  // the save offered: not now
+                               }});
+        click_type(6);
+        click_player(306);
+    }
+    open_scoreboard();
+    TScoreboardForm* board = form->scoreboard();
+    ASSERT_FALSE(form->session().clock_running());
+    for (const QSize size : {QSize(320, 180), QSize(800, 450), QSize(1920, 1080)}) {
+        board->resize(size);
+        QApplication::processEvents();
+        for (QLabel* label : board->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) {
+                continue;
+            }
+            const QRect room = label->contentsRect();
+            const QRect needed =
+                QFontMetrics(label->font())
+                    .boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, label->text());
+            EXPECT_LE(needed.width(), room.width())
+                << size.width() << " " << label->objectName().toStdString() << ": "
+                << label->text().toStdString();
+            EXPECT_LE(needed.height(), room.height())
+                << size.width() << " " << label->objectName().toStdString() << ": "
+                << label->text().toStdString();
+        }
+        EXPECT_EQ(control<QLabel>(*board, "State")->text(), "Часы остановлены");
+        EXPECT_EQ(control<QLabel>(*board, "Penalties")->text().count('\n') + 1, 4);  // every one of them
+    }
+    // A name cut for its place is heard whole.
+    EXPECT_EQ(control<QLabel>(*board, "Team1")->accessibleName(), QString(120, QChar(0x0416)));
+}
+
 }  // namespace
