@@ -298,6 +298,70 @@ TEST_F(Recording, TheSaveOfferedAfterACatchWritesTheMatchAsShown) {
     EXPECT_EQ(log_cell(2, 1), "Снитч P306(Л) (Тр)");  // the catcher, in the file too
 }
 
+// The clock counts only time played, as the desk shows it: a catch the referees take their time to
+// confirm stands the clock at the catch, its undo runs it on from there and its redo stands it there
+// again; a stoppage of play stops it at the moment it was entered; the log keeps the row being
+// entered in view.
+TEST_F(Recording, TheClockStandsAtTheMomentPlayStopped) {
+    config.write("event_types.ini", read_file(config.path() / "event_types.ini") +
+                                        "[event8]\nname=Остановка игры\ncode=p\nparams=t\nclock=stop\n");
+    form = std::make_unique<TMainForm>(config.path());
+    form->set_tick_source([this] { return now; });
+    show_and_activate(*form);
+    run_new_match(*form, {select_teams(2, 3), line_ups({0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6})});
+    form->activateWindow();
+    QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
+    auto* clock = control<QLabel>(*form, "GameTimeLabel");
+    now += 852700;  // 14:12:7
+    form->Timer1Timer();
+    {
+        TModalScript referees(
+            {[this](QWidget* modal, TModalScript&) {
+                 now += 11200;  // the referees confer
+                 static_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+             },
+             [](QWidget* modal, TModalScript&) { static_cast<QDialog*>(modal)->reject(); }});
+        click_type(6);
+        click_player(306);
+    }
+    form->Timer1Timer();
+    EXPECT_EQ(log_cell(1, 0), "14:12:7");
+    EXPECT_EQ(clock->text(), "14:12:7");
+    EXPECT_FALSE(form->session().clock_running());
+    now += 30000;
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);  // the catch was a mistake
+    form->Timer1Timer();
+    EXPECT_TRUE(form->session().clock_running());
+    EXPECT_EQ(clock->text(), "14:12:7");
+    now += 4800;
+    QTest::keyClick(form.get(), Qt::Key_Y, Qt::ControlModifier);  // it was not
+    form->Timer1Timer();
+    EXPECT_EQ(clock->text(), "14:12:7");
+    EXPECT_FALSE(form->session().clock_running());
+
+    QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
+    now += 5000;  // 14:17:7
+    form->Timer1Timer();
+    click_type(7);
+    now += 3000;  // the team chosen a moment later
+    click_title(1);
+    form->Timer1Timer();
+    EXPECT_FALSE(form->session().clock_running());
+    EXPECT_EQ(clock->text(), "14:17:7");
+
+    // Many rows later, with the log scrolled to its top, the row being entered is in view.
+    for (int goal = 0; goal < 30; ++goal) {
+        click_type(0);
+        click_player(302);
+    }
+    log_view()->scrollToTop();
+    click_type(0);
+    const QModelIndex entered = form->log_model().index(TEventLogModel::view_row(log_rows() - 2), 0);
+    EXPECT_TRUE(log_view()->viewport()->rect().contains(log_view()->visualRect(entered)));
+}
+
 // Two matches in a row on one desk: «Следующий матч» saves the first (after its question), then
 // the second starts from nothing. Each protocol is what a run of its own writes.
 TEST_F(Recording, TheNextMatchStartsFromNothingAndEachProtocolIsItsOwn) {
