@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Fieldtally.h"
+#include "integer.h"
 
 namespace {
 
@@ -60,12 +61,11 @@ TCommandLine read_command_line(const std::vector<std::string>& arguments, bool a
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
             }
-            char* end = nullptr;
-            const long port = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || port < 1 || port > 65535) {
+            const std::optional<int32_t> port = parse_decimal<int32_t>(value);
+            if (!port || *port < 1 || *port > 65535) {
                 fail("порт табло — число от 1 до 65535, а не «" + value + "»");
             } else {
-                line.board_port = static_cast<int>(port);
+                line.board_port = *port;
             }
         } else if (argument.size() > 1 && argument[0] == '-') {
             if (all || argument.rfind("--", 0) == 0) {

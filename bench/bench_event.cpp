@@ -19,6 +19,7 @@
 #include "EventLogModel.h"
 #include "Main.h"
 #include "ScoreboardUnit.h"
+#include "commands.h"
 #include "loopback_client.h"
 #include "ratio_reporter.h"
 #include "scoreboard.h"
@@ -70,7 +71,7 @@ void hand_edit(benchmark::State& state) {
     int next = 0;
     form->log_model().set_cell(row, 2, codes[1]);
     form->engine().apply_event(codes[1], row);
-    form->log_model().set_counted(row, codes[1]);
+    form->log_model().set_counted(row, command_of(session.match(), codes[1]));
     for (auto _ : state) {
         // The editor opens on the code cell, the new command is typed, Enter commits it and the
         // window redraws.
@@ -180,8 +181,9 @@ void entry_with_scoreboard(benchmark::State& state) {
 void board_reading(benchmark::State& state) {
     auto form = window_with_log(static_cast<int>(state.range(0)));
     TMatchSession& session = form->session();
+    const TCommand goal = command_of(session.match(), "g 101");  // no penalty: the box stays empty
     for (int row = 1; row + 1 < session.log().row_count(); ++row) {
-        session.log().set_counted(row, "g 101");  // no penalty: the box stays empty
+        session.log().set_counted(row, goal);
     }
     uint32_t now = 0;
     session.set_tick_source([&now] { return now; });

@@ -18,24 +18,40 @@ const char* const abandoned_notice =
 
 TEntryHost::~TEntryHost() = default;
 
-std::string TEventEntry::prompt_of(const std::string& kind) {
-    if (kind == "*")
-        return "Выберите игрока";
-    if (kind == "?")
-        return "Выберите игрока в поле";
-    if (kind == "o")
-        return "Выберите игрока вне поля";
-    if (kind == "t")
-        return "Выберите команду";
-    if (kind == "g")
-        return "Выберите вратаря";
-    if (kind == "h")
-        return "Выберите охотника";
-    if (kind == "b")
-        return "Выберите загонщика";
-    if (kind == "c")
-        return "Выберите ловца";
+std::string TEventEntry::prompt_of(TParamKind kind) {
+    switch (kind) {
+        case TParamKind::any_player:
+            return "Выберите игрока";
+        case TParamKind::on_field:
+            return "Выберите игрока в поле";
+        case TParamKind::off_field:
+            return "Выберите игрока вне поля";
+        case TParamKind::team:
+            return "Выберите команду";
+        case TParamKind::keeper:
+            return "Выберите вратаря";
+        case TParamKind::chaser:
+            return "Выберите охотника";
+        case TParamKind::beater:
+            return "Выберите загонщика";
+        case TParamKind::seeker:
+            return "Выберите ловца";
+        case TParamKind::choice:
+            break;
+    }
     return {};
+}
+
+std::optional<TParamKind> TEventEntry::awaited_kind() const {
+    if (match_.param_queue.empty()) {
+        return std::nullopt;
+    }
+    return param_kind(match_.param_queue.front());
+}
+
+const TEventKind* TEventEntry::awaited_list() const {
+    return awaited_kind() == TParamKind::choice ? find_choice_list(match_, match_.param_queue.front())
+                                                : nullptr;
 }
 
 void TEventEntry::lbEventsClick(int type_index) {
@@ -47,7 +63,9 @@ void TEventEntry::lbEventsClick(int type_index) {
     const TEvent& type = match_.event_types[static_cast<std::size_t>(type_index)];
     log_.append_row();
     row_ = log_.row_count() - 2;
-    command_ = type.code;
+    code_ = type.code;
+    values_.clear();
+    command_ = code_;
     log_.set_cell(row_, log_time_column, host_.match_clock_text());
     log_.set_cell(row_, log_description_column, type.name);
     log_.set_cell(row_, log_code_column, command_);
@@ -62,28 +80,27 @@ void TEventEntry::lbEventsClick(int type_index) {
 }
 
 void TEventEntry::getparam() {
-    const std::string& kind = match_.param_queue.front();
-    if (utf8_length(kind) <= 1) {
+    const std::string& token = match_.param_queue.front();
+    const TParamKind kind = param_kind(token);
+    if (kind != TParamKind::choice || utf8_length(token) <= 1) {
         host_.clear_choices();
         const std::string prompt = prompt_of(kind);
         // A kind nobody can pick would leave the secretary waiting without a word.
-        host_.show_prompt(prompt.empty() ? with_value(unanswerable_notice, kind) : prompt);
+        host_.show_prompt(prompt.empty() ? with_value(unanswerable_notice, token) : prompt);
         return;
     }
-    for (const TEventKind& list : match_.event_kinds) {
-        if (list.section == kind) {
-            std::vector<std::string> lines;
-            for (std::size_t i = 0; i < list.variants.size(); ++i) {
-                lines.push_back(std::to_string(i + 1) + "." + list.variants[i]);
-            }
-            lines.push_back(std::to_string(list.variants.size() + 1) + "." + list.default_text);
-            host_.show_choices(lines, list.hint);
-            host_.show_prompt(list.hint);
-            return;
+    if (const TEventKind* list = find_choice_list(match_, token)) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < list->variants.size(); ++i) {
+            lines.push_back(std::to_string(i + 1) + "." + list->variants[i]);
         }
+        lines.push_back(std::to_string(list->variants.size() + 1) + "." + list->default_text);
+        host_.show_choices(lines, list->hint);
+        host_.show_prompt(list->hint);
+        return;
     }
     host_.clear_choices();
-    host_.show_prompt(with_value(unknown_list_notice, kind));
+    host_.show_prompt(with_value(unknown_list_notice, token));
 }
 
 bool TEventEntry::still_on_its_row() {
@@ -99,24 +116,40 @@ bool TEventEntry::settle_pending_edit() {
     return !match_.param_queue.empty() && still_on_its_row();
 }
 
-bool TEventEntry::accepts(const std::string& kind, const TPlayer& player) {
+bool TEventEntry::accepts(TParamKind kind, const TPlayer& player) {
     const bool on = player.on_field == 1;
-    return kind == "*" || (kind == "?" && on) || (kind == "o" && !on) ||
-           (kind == "h" && on && player.position == 0) || (kind == "b" && on && player.position == 1) ||
-           (kind == "c" && on && player.position == 2) || (kind == "g" && on && player.position == 3);
+    switch (kind) {
+        case TParamKind::any_player:
+            return true;
+        case TParamKind::on_field:
+            return on;
+        case TParamKind::off_field:
+            return !on;
+        case TParamKind::chaser:
+            return on && player.position == 0;
+        case TParamKind::beater:
+            return on && player.position == 1;
+        case TParamKind::seeker:
+            return on && player.position == 2;
+        case TParamKind::keeper:
+            return on && player.position == 3;
+        case TParamKind::team:
+        case TParamKind::choice:
+            break;
+    }
+    return false;
 }
 
 int32_t TEventEntry::team_required() const {
-    if (match_.param_queue.empty() || !is_player_kind(match_.param_queue.front())) {
+    const std::optional<TParamKind> kind = awaited_kind();
+    if (!kind || !is_player_kind(*kind)) {
         return -1;
     }
     // The substitution's two players must be of one team (a command of two teams is refused).
-    const std::vector<std::string> words = split_command(command_);
-    if (words.size() != 2 || words[0] != "c") {
+    if (code_ != "c" || values_.size() != 1) {
         return -1;
     }
-    const std::optional<int32_t> first = parse_integer(words[1]);
-    return first ? *first / 100 : -1;
+    return team_of_player(values_[0]);
 }
 
 void TEventEntry::abandon_entry() {
@@ -132,7 +165,8 @@ void TEventEntry::abandon(const std::string& notice) {
 }
 
 void TEventEntry::append_value(int32_t value) {
-    command_ += " " + std::to_string(value);
+    values_.push_back(value);
+    command_ = command_text(code_, values_);
     log_.set_cell(row_, log_code_column, command_);
 }
 
@@ -146,19 +180,25 @@ void TEventEntry::StringGridClick(int side, const std::string& number_cell) {
         static_cast<std::size_t>(*number) >= team->players.size()) {
         return;  // no player in that row
     }
-    const TPlayer* player = team->players[static_cast<std::size_t>(*number)].get();
-    if (player == nullptr) {
+    if (const TPlayer* player = team->players[static_cast<std::size_t>(*number)].get()) {
+        player_chosen(side, *player);
+    }
+}
+
+void TEventEntry::player_chosen(int side, const TPlayer& player) {
+    if (match_.param_queue.empty() || !settle_pending_edit()) {
         return;
     }
-    if (!accepts(match_.param_queue.front(), *player)) {
+    const std::optional<TParamKind> kind = awaited_kind();
+    if (!kind || !accepts(*kind, player) || team_of_player(player.id) != team_of_side(match_, side)) {
         return;
     }
-    append_value(player->id);
+    append_value(player.id);
     wait_for_next_param();
 }
 
 void TEventEntry::lbTitleClick(int side) {
-    if (match_.param_queue.empty() || match_.param_queue.front() != "t" || !settle_pending_edit()) {
+    if (awaited_kind() != TParamKind::team || !settle_pending_edit()) {
         return;
     }
     const TTeam* team = find_team(match_, team_of_side(match_, side));
@@ -188,15 +228,21 @@ void TEventEntry::wait_for_next_param() {
         getparam();
         return;
     }
-    const std::string command = log_.cell(row_, log_code_column);
+    // The entry is complete: its command is read once, here, and goes on as a value.
+    const TCommandRead read = read_command(match_, command_);
     const int rows_before = log_.row_count();
-    const bool accepted = engine_.apply_event(command, row_);
+    if (read.command) {
+        engine_.apply_event(*read.command, row_);
+    } else {
+        engine_.show_refusal(read.check.text);
+    }
     editor_.discard_pending_edit();
     if (log_.row_count() == rows_before) {  // an unconfirmed snitch removes the row
-        if (accepted) {
-            log_.set_counted(row_, command);
+        if (read.command) {
+            log_.set_counted(row_, read.command);
         }
-        log_.set_cell(row_, log_description_column, describe_command(match_, command));
+        log_.set_cell(row_, log_description_column,
+                      read.command ? describe(match_, *read.command) : describe_command(match_, command_));
     }
     host_.clear_choices();
     host_.show_prompt({});

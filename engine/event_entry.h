@@ -3,6 +3,7 @@
 // log's last event row until the last pick applies it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     void lbEventsClick(int type_index);
     // A mouse click on a player table's row; `number_cell` is what its column "№" shows.
     void StringGridClick(int side, const std::string& number_cell);
+    // The player of a side's team chosen (by a click or a key) for the awaited parameter; nothing
+    // happens when the parameter's kind does not take him.
+    void player_chosen(int side, const TPlayer& player);
     // A click on a team title.
     void lbTitleClick(int side);
     // A line of the choice list was chosen (index from 0).
@@ -49,10 +53,16 @@ public:
     // of a substitution comes from the first one's team. -1 when any team will do.
     int32_t team_required() const;
 
-    // The prompt of a one-character kind, empty for the ones the entry does not know.
-    static std::string prompt_of(const std::string& kind);
+    // The kind of the parameter awaited; nothing when no entry is in progress.
+    std::optional<TParamKind> awaited_kind() const;
+    // The choice list the awaited parameter is answered from; nothing for another kind, or for a
+    // list events.ini does not have.
+    const TEventKind* awaited_list() const;
+
+    // The prompt of a player or team kind; empty for a choice.
+    static std::string prompt_of(TParamKind kind);
     // Whether a player kind takes this player (on the field, off it, in a position).
-    static bool accepts(const std::string& kind, const TPlayer& player);
+    static bool accepts(TParamKind kind, const TPlayer& player);
 
 private:
     void getparam();
@@ -71,6 +81,8 @@ private:
     TLogEditor& editor_;
     TMatchEngine& engine_;
     TEntryHost& host_;
-    int row_ = 0;          // the log row the entry writes
-    std::string command_;  // what the entry has written into its code cell
+    int row_ = 0;                  // the log row the entry writes
+    std::string code_;             // the code of the type chosen
+    std::vector<int32_t> values_;  // the parameters picked so far
+    std::string command_;          // what the entry has written into its code cell
 };

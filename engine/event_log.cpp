@@ -2,7 +2,7 @@
 
 namespace {
 const std::string empty_cell;
-const std::optional<std::string> nothing_counted;
+const std::optional<TCommand> nothing_counted;
 }  // namespace
 
 TLogRows::~TLogRows() = default;
@@ -45,14 +45,14 @@ void TEventLog::set_cell(int row, int column, const std::string& text) {
     }
 }
 
-const std::optional<std::string>& TEventLog::counted(int row) const {
+const std::optional<TCommand>& TEventLog::counted(int row) const {
     if (row < 1 || row >= row_count()) {
         return nothing_counted;
     }
     return rows_[static_cast<std::size_t>(row)].counted;
 }
 
-void TEventLog::set_counted(int row, std::optional<std::string> command) {
+void TEventLog::set_counted(int row, std::optional<TCommand> command) {
     if (row < 1 || row >= row_count()) {
         return;
     }

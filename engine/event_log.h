@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
+
 inline constexpr int log_time_column = 0;
 inline constexpr int log_description_column = 1;
 inline constexpr int log_code_column = 2;
@@ -32,8 +34,8 @@ public:
     // The command the match's counters hold for a row: set when a command of the row is applied,
     // cleared when it is taken back; nothing for a row whose command was refused, never finished
     // or never entered. It moves with its row and never reaches the protocol file.
-    virtual const std::optional<std::string>& counted(int row) const = 0;
-    virtual void set_counted(int row, std::optional<std::string> command) = 0;
+    virtual const std::optional<TCommand>& counted(int row) const = 0;
+    virtual void set_counted(int row, std::optional<TCommand> command) = 0;
 
     // The row just above the trailing row, when there is at least one event row.
     std::optional<int> last_event_row() const;
@@ -66,8 +68,8 @@ public:
     void set_cell(int row, int column, const std::string& text) override;
     void append_row() override;
     bool remove_log_row(int row) override;
-    const std::optional<std::string>& counted(int row) const override;
-    void set_counted(int row, std::optional<std::string> command) override;
+    const std::optional<TCommand>& counted(int row) const override;
+    void set_counted(int row, std::optional<TCommand> command) override;
 
     // An empty row put in at `row` (1 up to row_count(); the rows from there move down by one): a
     // row deleted and then wanted back. At row_count() it is append_row().
@@ -83,7 +85,7 @@ private:
     std::vector<TLogObserver*> observers_;
     struct TLine {
         TRow cells;
-        std::optional<std::string> counted;
+        std::optional<TCommand> counted;
     };
     std::vector<TLine> rows_;
 };

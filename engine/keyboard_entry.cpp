@@ -5,6 +5,7 @@
 #include <set>
 
 #include "command.h"
+#include "integer.h"
 #include "text.h"
 
 namespace {
@@ -31,7 +32,8 @@ bool usable_key(const std::string& key) {
 }
 
 std::string player_text(const TPlayer& player, const TTeam& team) {
-    return display_name(player) + " (" + std::to_string(player.id % 100) + ", " + team.shortname + ")";
+    return display_name(player) + " (" + std::to_string(number_of_player(player.id)) + ", " + team.shortname +
+           ")";
 }
 
 }  // namespace
@@ -79,7 +81,10 @@ std::vector<std::string> event_type_keys(const std::vector<TEvent>& types) {
 
 std::vector<TKeyboardEntry::TCandidate> TKeyboardEntry::candidates(int number) const {
     std::vector<TCandidate> found;
-    const std::string& kind = match_.param_queue.front();
+    const std::optional<TParamKind> kind = entry_.awaited_kind();
+    if (!kind) {
+        return found;
+    }
     // Only a player the command can take: the second of a substitution from the first one's team.
     const int32_t required = entry_.team_required();
     for (int side = 1; side <= 2; ++side) {
@@ -89,16 +94,21 @@ std::vector<TKeyboardEntry::TCandidate> TKeyboardEntry::candidates(int number) c
             continue;
         }
         const TPlayer* player = team->players[static_cast<std::size_t>(number)].get();
-        if (player != nullptr && TEventEntry::accepts(kind, *player)) {
+        if (player != nullptr && TEventEntry::accepts(*kind, *player)) {
             found.push_back({side, player});
         }
     }
     return found;
 }
 
+int TKeyboardEntry::number_typed() const {
+    return parse_integer(typed_).value_or(0);  // at most two digits: always a number
+}
+
 std::string TKeyboardEntry::preview() const {
-    const std::string& kind = match_.param_queue.front();
-    if (is_team_kind(kind)) {
+    const TParamKind kind = entry_.awaited_kind().value_or(TParamKind::choice);
+    const TEventKind* list = entry_.awaited_list();
+    if (kind == TParamKind::team) {
         const TTeam* left = find_team(match_, team_of_side(match_, 1));
         const TTeam* right = find_team(match_, team_of_side(match_, 2));
         return "← " + (left ? left->shortname : std::string()) + " · → " +
@@ -108,14 +118,9 @@ std::string TKeyboardEntry::preview() const {
         if (is_player_kind(kind)) {
             return TEventEntry::prompt_of(kind);
         }
-        for (const TEventKind& list : match_.event_kinds) {
-            if (list.section == kind) {
-                return list.hint;
-            }
-        }
-        return {};
+        return list != nullptr ? list->hint : std::string();
     }
-    const int number = std::stoi(typed_);
+    const int number = number_typed();
     if (is_player_kind(kind)) {
         const std::vector<TCandidate> found = candidates(number);
         if (found.empty()) {
@@ -135,23 +140,20 @@ std::string TKeyboardEntry::preview() const {
                display_name(*found[1].player) + " (" + find_team(match_, team_of_side(match_, 2))->shortname +
                ")";
     }
-    for (const TEventKind& list : match_.event_kinds) {
-        if (list.section == kind) {
-            const auto count = static_cast<int>(list.variants.size());
-            if (number < 1 || number > count + 1) {
-                return with_value(no_line, typed_);
-            }
-            return confirm + (number <= count ? list.variants[static_cast<std::size_t>(number - 1)]
-                                              : list.default_text);
+    if (list != nullptr) {
+        const auto count = static_cast<int>(list->variants.size());
+        if (number < 1 || number > count + 1) {
+            return with_value(no_line, typed_);
         }
+        return confirm +
+               (number <= count ? list->variants[static_cast<std::size_t>(number - 1)] : list->default_text);
     }
     return {};
 }
 
 void TKeyboardEntry::pick_player(const TCandidate& candidate) {
-    const int number = candidate.player->id % 100;
     typed_.clear();
-    entry_.StringGridClick(candidate.side, std::to_string(number));
+    entry_.player_chosen(candidate.side, *candidate.player);
 }
 
 bool TKeyboardEntry::press(const TEntryKey& key) {
@@ -169,21 +171,15 @@ bool TKeyboardEntry::press(const TEntryKey& key) {
         }
         return false;
     }
-    if (match_.param_queue.empty()) {
+    const std::optional<TParamKind> kind = entry_.awaited_kind();
+    if (!kind) {
         return false;  // no entry in progress: the key is the focused control's
     }
-    const std::string& kind = match_.param_queue.front();
-    const bool player = is_player_kind(kind);
-    const bool team = is_team_kind(kind);
-    bool choice = false;
-    int lines = 0;
-    for (const TEventKind& list : match_.event_kinds) {
-        if (list.section == kind) {
-            choice = true;
-            lines = static_cast<int>(list.variants.size()) + 1;
-            break;
-        }
-    }
+    const bool player = is_player_kind(*kind);
+    const bool team = *kind == TParamKind::team;
+    const TEventKind* list = entry_.awaited_list();
+    const bool choice = list != nullptr;
+    const int lines = choice ? static_cast<int>(list->variants.size()) + 1 : 0;
     if (!player && !team && !choice) {
         return false;  // a kind no key answers
     }
@@ -228,7 +224,7 @@ bool TKeyboardEntry::press(const TEntryKey& key) {
                 host_.show_prompt(type_number);
                 return true;
             }
-            for (const TCandidate& candidate : candidates(std::stoi(typed_))) {
+            for (const TCandidate& candidate : candidates(number_typed())) {
                 if (candidate.side == side) {
                     pick_player(candidate);
                     return true;
@@ -243,7 +239,7 @@ bool TKeyboardEntry::press(const TEntryKey& key) {
                 host_.show_prompt(team ? preview() : player ? type_number : preview());
                 return true;
             }
-            const int number = std::stoi(typed_);
+            const int number = number_typed();
             if (choice) {
                 if (number >= 1 && number <= lines) {
                     typed_.clear();

@@ -51,6 +51,8 @@ private:
     };
     std::vector<TCandidate> candidates(int number) const;
     std::string preview() const;
+    // The digits typed so far as a number (0 for none).
+    int number_typed() const;
     void pick_player(const TCandidate& candidate);
 
     const TMatch& match_;

@@ -1,10 +1,10 @@
 #include "log_editor.h"
 
 #include "command.h"
+#include "text.h"
 
 namespace {
-const char* const applied_1 = "Событие ";
-const char* const applied_2 = " отработано";
+const char* const applied = "Событие %s отработано";
 }  // namespace
 
 TLogView::~TLogView() = default;
@@ -126,10 +126,9 @@ bool TLogEditor::lbAllEventsKeyDown(TLogKey key) {
 }
 
 void TLogEditor::take_back(int row, const std::string& shown) {
-    if (const std::optional<std::string> counted = log_.counted(row)) {
-        if (engine_.undo_event(*counted, row)) {
-            log_.set_counted(row, std::nullopt);
-        }
+    if (const std::optional<TCommand>& counted = log_.counted(row)) {
+        engine_.undo_event(TCommand(*counted), row);
+        log_.set_counted(row, std::nullopt);
         return;
     }
     if (shown.empty()) {
@@ -154,9 +153,12 @@ void TLogEditor::take_changes() {
     if (row < 1 || row >= log_.row_count()) {
         return;  // its row is gone
     }
+    // The typed text is read here, once: from now on it is a command or a refusal.
+    const TCommandRead read = read_command(engine_.match(), new_code);
     // What the new command asks is asked before the old one is taken back: no question waits
     // while the row counts neither, and the row shows what it counts while the question is open.
-    const TMatchEngine::TAnswers answers = engine_.ask_before(new_code, row);
+    const TMatchEngine::TAnswers answers =
+        read.command ? engine_.ask_before(*read.command, row) : TMatchEngine::TAnswers{};
     if (row >= log_.row_count() || log_.cell(row, log_code_column) != old_code) {
         // The row changed while the question was open (it cannot, with the desk waiting for the
         // answer, but the text is only ever written over what it was typed on).
@@ -170,27 +172,27 @@ void TLogEditor::take_changes() {
         log_.append_row();  // the trailing row stays empty for the next event
     }
     log_.set_cell(row, log_code_column, new_code);
-    const int rows_before = log_.row_count();
-    if (engine_.apply_answered(new_code, row, answers)) {
-        host_.show_notice(applied_1 + new_code + applied_2);
-        if (log_.row_count() != rows_before) {
-            // The command took its row away (the referees did not confirm a catch): nothing is
-            // left to edit there.
-            row_removed(row);
-        } else {
-            log_.set_counted(row, new_code);
-            log_.set_cell(row, log_description_column, describe_command(engine_.match(), new_code));
-            if (log_.cell(row, log_time_column).empty()) {
-                log_.set_cell(row, log_time_column, host_.match_clock_text());
-            }
-        }
-        tables_.refresh_team_grids();
-        tables_.refresh_score_labels();
-    } else {
+    if (!read.command) {
         // The old command is taken back and the new one counts for nothing: the row's description
         // must no longer tell of the event that was there.
+        tables_.show_rejection(read.check.text);
         log_.set_cell(row, log_description_column, describe_command(engine_.match(), new_code));
         refused_row_ = row;
+        return;
+    }
+    const int rows_before = log_.row_count();
+    engine_.apply_answered(*read.command, row, answers);
+    host_.show_notice(with_value(applied, new_code));
+    if (log_.row_count() != rows_before) {
+        // The command took its row away (the referees did not confirm a catch): nothing is left to
+        // edit there.
+        row_removed(row);
+    } else {
+        log_.set_counted(row, read.command);
+        log_.set_cell(row, log_description_column, describe(engine_.match(), *read.command));
+        if (log_.cell(row, log_time_column).empty()) {
+            log_.set_cell(row, log_time_column, host_.match_clock_text());
+        }
     }
 }
 

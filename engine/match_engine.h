@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "command.h"
 #include "match_host.h"
 #include "model.h"
 
@@ -32,16 +33,23 @@ public:
 
     const TMatch& match() const { return match_; }
 
-    // Validates and applies one command held in log row `row`, asking the host what the rules
-    // ask (the referees before a catch counts, the timeout dialog between its two clock toggles,
-    // the removal warning and the save offer once the counters are done). False (and nothing
-    // changed, nothing redrawn) when the command is rejected; true otherwise, also when the
-    // referees did not confirm a snitch catch.
-    bool apply_event(std::string_view command, int row);
+    // Applies one command held in log row `row`, asking the host what the rules ask (the referees
+    // before a catch counts, the timeout dialog between its two clock toggles, the removal warning
+    // and the save offer once the counters are done).
+    void apply_event(const TCommand& command, int row);
+    // The same for a command's text, read first: false (nothing changed, nothing redrawn, the
+    // reason shown) when the command is refused.
+    bool apply_event(std::string_view text, int row);
+
+    // A command refused before it could be applied: the reason shown where refusals are.
+    void show_refusal(const std::string& reason) { host_.show_rejection(reason); }
 
     // Takes one command back with the opposite signs; asks nothing and shows no dialog. `row` is
     // the log row the command stood in, where there is one.
-    bool undo_event(std::string_view command, int row = -1);
+    void undo_event(const TCommand& command, int row = -1);
+    // The same for a command's text, read first: false (nothing changed, the reason shown) when
+    // the command is refused.
+    bool undo_event(std::string_view text, int row = -1);
 
     // apply_event in two steps, for a caller that must change something in between (a hand edit
     // takes the old command back): first the questions that come before anything changes (the
@@ -50,13 +58,12 @@ public:
     struct TAnswers {
         bool snitch_denied = false;
     };
-    TAnswers ask_before(std::string_view command, int row);
-    bool apply_answered(std::string_view command, int row, const TAnswers& answers);
+    TAnswers ask_before(const TCommand& command, int row);
+    void apply_answered(const TCommand& command, int row, const TAnswers& answers);
 
-    // The effect of a command alone, as a replay needs it: validated, applied or taken back,
-    // a catch counted as confirmed; nothing asked, shown, toggled or redrawn. Nothing when the
-    // command is no valid command now.
-    std::optional<TEffect> effect(std::string_view command, bool undo);
+    // The effect of a command alone, as a replay needs it: applied or taken back, a catch counted as
+    // confirmed; nothing asked, shown, toggled or redrawn.
+    TEffect effect(const TCommand& command, bool undo);
 
     // Every on-field player of `team_id` gains `step`, every on-field player of the other
     // match team loses it.
@@ -69,16 +76,17 @@ public:
     static std::string removal_warning(const TPlayer& player, const TTeam& team);
 
 private:
-    // A command that passed the check, split into its code and values.
-    struct TParsed {
-        std::string code;
-        std::vector<int32_t> values;
+    void run(const TCommand& command, int row, bool undo, const TAnswers& answers);
+    // What the command's effect acts on, found once; the reason when its parameters do not name what
+    // the effect needs.
+    struct TTargets {
+        TPlayer* player = nullptr;    // the first parameter's player
+        TTeam* team = nullptr;        // his team (a catch's team, when the catcher is no player)
+        TPlayer* entering = nullptr;  // a substitution's second player
+        std::optional<std::string> unfit;
     };
-    std::optional<TParsed> parse(std::string_view command) const;
-    bool run(std::string_view command, int row, bool undo, const TAnswers& answers);
-    // Whether the command's parameters name what its effect needs; the reason when they do not.
-    std::optional<std::string> unfit(const TParsed& parsed) const;
-    TEffect carry_out(const TParsed& parsed, bool undo);
+    TTargets targets(const TCommand& command) const;
+    TEffect carry_out(const TCommand& command, bool undo);
 
     TMatch& match_;
     TMatchHost& host_;

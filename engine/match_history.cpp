@@ -18,7 +18,7 @@ std::string shortened(const std::string& text) {
 
 }  // namespace
 
-void TMatchHistory::effect(const std::string& command, int row, bool undo) {
+void TMatchHistory::effect(const TCommand& command, int row, bool undo) {
     if (replaying_) {
         return;
     }

@@ -21,7 +21,7 @@ public:
     virtual ~THistoryEffects();
     // Applies `command` for log row `row` (or takes it back: `undo`), as an entry or a take-back
     // does to the counters and to what the row counts. False when the command cannot take effect.
-    virtual bool replay_effect(const std::string& command, int row, bool undo) = 0;
+    virtual bool replay_effect(const TCommand& command, int row, bool undo) = 0;
 };
 
 class TMatchHistory : public TLogObserver {
@@ -29,7 +29,7 @@ public:
     explicit TMatchHistory(TEventLog& log) : log_(log) {}
 
     // A command took effect on the counters for row `row` (or was taken back).
-    void effect(const std::string& command, int row, bool undo);
+    void effect(const TCommand& command, int row, bool undo);
     // What was changed since the last close becomes one change to undo (nothing when it comes to no
     // change at all); what could be redone is dropped then, as in every editor. True when a change
     // was added.
@@ -62,7 +62,7 @@ private:
         int column = 0;
         std::string before, after;                   // a cell's text
         std::array<std::string, log_columns> cells;  // a removed row's cells
-        std::string command;                         // an effect's
+        TCommand command;                            // an effect's
         bool undo = false;                           // the effect took the command back
     };
     struct TChange {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct TCommand;
+
 // The questions the rules ask around a command's effect, and the dialogs they open: asked of the
 // engine's host, and by the session of the people at the table.
 class TEventQuestions {
@@ -41,7 +43,7 @@ public:
     virtual void refresh_score_labels() = 0;
     // A valid command has just been applied (or taken back) to the counters, for log row `row`
     // (-1 when no row is named); told before any question that follows it.
-    virtual void effect_done(const std::string& /*command*/, int /*row*/, bool /*undo*/) {}
+    virtual void effect_done(const TCommand& /*command*/, int /*row*/, bool /*undo*/) {}
 };
 
 // The questions answered as when nobody is there to be asked: a catch counts as confirmed, nothing

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "command.h"
+#include "integer.h"
 #include "match_clock.h"
 #include "match_identity.h"
 
@@ -126,12 +127,7 @@ std::string events_text(std::size_t count) {
 }
 
 std::optional<int64_t> decimal(std::string_view text) {
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
+    return parse_decimal(text);
 }
 
 std::string file_name_part(std::string text) {
@@ -291,9 +287,9 @@ std::optional<std::string> TMatchJournal::start(const std::filesystem::path& fol
     }
     record(lineup);
     for (int row = 1; row < log_.row_count(); ++row) {
-        const std::optional<std::string>& counted = log_.counted(row);
+        const std::optional<TCommand>& counted = log_.counted(row);
         record({name_of(TKind::row), log_.cell(row, 0), log_.cell(row, 1), log_.cell(row, 2),
-                log_.cell(row, 3), flag(counted.has_value()), counted.value_or("")});
+                log_.cell(row, 3), flag(counted.has_value()), counted ? counted->text : std::string()});
     }
     record({name_of(TKind::ready)});
     if (const auto error = commit()) {
@@ -338,8 +334,8 @@ void TMatchJournal::timeout_ended(int row) {
     record({name_of(TKind::answer), "timeout", log_.cell(row, log_comment_column)});
 }
 
-void TMatchJournal::effect(const std::string& command, int row, bool undo) {
-    record({name_of(undo ? TKind::undo : TKind::apply), std::to_string(row), command});
+void TMatchJournal::effect(const TCommand& command, int row, bool undo) {
+    record({name_of(undo ? TKind::undo : TKind::apply), std::to_string(row), command.text});
 }
 
 void TMatchJournal::typing(int row, int column, const std::string& text) {
@@ -639,7 +635,7 @@ std::optional<std::string> TMatchJournal::replay_row(const TJournalRecord& recor
     for (int column = 0; column < log_columns; ++column) {
         log_.set_cell(snapshot_row, column, record[static_cast<std::size_t>(3 + column)]);
     }
-    log_.set_counted(snapshot_row, *counts == 1 ? std::optional<std::string>(record[8]) : std::nullopt);
+    log_.set_counted(snapshot_row, *counts == 1 ? read_command(match_, record[8]).command : std::nullopt);
     return std::nullopt;
 }
 
@@ -653,20 +649,21 @@ std::optional<std::string> TMatchJournal::replay_effect(const TJournalRecord& re
     if (undo && in_log && !log_.counted(static_cast<int>(*row))) {
         return std::nullopt;  // its command could not be counted when restored: nothing to take back
     }
-    if (!engine_.effect(command, undo)) {
+    const TCommandRead read = read_command(match_, command);
+    if (!read.command) {
         // As a reopened protocol does: the row stays as it was written, counting nothing.
         const std::string time = in_log ? log_.cell(static_cast<int>(*row), log_time_column) : std::string();
         std::string where = in_log ? "строка журнала " + std::to_string(*row) + " (" : std::string("(");
         where += (time.empty() ? "" : time + ", ") + "«" + command + "»): ";
-        skipped_.push_back(where + (undo ? "не удалось отменить: " : "") +
-                           validate_command(match_, command).text);
+        skipped_.push_back(where + (undo ? "не удалось отменить: " : "") + read.check.text);
         if (in_log) {
             log_.set_counted(static_cast<int>(*row), std::nullopt);
         }
         return std::nullopt;
     }
+    engine_.effect(*read.command, undo);
     if (in_log) {
-        log_.set_counted(static_cast<int>(*row), undo ? std::nullopt : std::optional<std::string>(command));
+        log_.set_counted(static_cast<int>(*row), undo ? std::nullopt : read.command);
     }
     return std::nullopt;
 }
@@ -970,12 +967,12 @@ void TMatchJournal::unconfirmed(std::vector<std::string>& told) {
         // row is given back as it counted.
         for (int row = 1; row + 1 < log_.row_count(); ++row) {
             const std::string shown = log_.cell(row, log_code_column);
-            const std::optional<std::string>& counted = log_.counted(row);
+            const std::optional<TCommand>& counted = log_.counted(row);
             const bool typed_new = !counted && !shown.empty() && log_.cell(row, log_time_column).empty() &&
                                    log_.cell(row, log_description_column).empty() &&
                                    validate_command(match_, shown).status == command_valid;
-            if ((counted && *counted != shown) || typed_new) {
-                log_.set_cell(row, log_code_column, counted.value_or(""));
+            if ((counted && counted->text != shown) || typed_new) {
+                log_.set_cell(row, log_code_column, counted ? counted->text : std::string());
                 tell(row, log_code_column, shown);
             }
         }

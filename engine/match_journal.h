@@ -85,7 +85,7 @@ public:
     void setting_changed(TSetting which, bool on);
     void referees_answered(bool yes);
     void timeout_ended(int row);  // what the timeout's dialog left in its row
-    void effect(const std::string& command, int row, bool undo);
+    void effect(const TCommand& command, int row, bool undo);
     // The text in an open cell editor changed: noted, never the record, so that a restore can say
     // what was typed and not committed when the program stopped.
     void typing(int row, int column, const std::string& text);

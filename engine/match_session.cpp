@@ -491,11 +491,11 @@ bool TMatchSession::referees_confirm_snitch() {
     return yes;
 }
 
-void TMatchSession::effect_done(const std::string& command, int row, bool undo) {
+void TMatchSession::effect_done(const TCommand& command, int row, bool undo) {
     // The row counts the command from the moment the counters do, before any question that follows
     // (the journal says so in the same record).
     if (row >= 1 && row < log_.row_count()) {
-        log_.set_counted(row, undo ? std::nullopt : std::optional<std::string>(command));
+        log_.set_counted(row, undo ? std::nullopt : std::optional<TCommand>(command));
     }
     journal_->effect(command, row, undo);
     history_.effect(command, row, undo);

@@ -319,7 +319,7 @@ private:
     void remove_log_row(int row) override { log_.remove_log_row(row); }
     void refresh_team_grids() override { change_.counters = true; }
     void refresh_score_labels() override { change_.counters = true; }
-    void effect_done(const std::string& command, int row, bool undo) override;
+    void effect_done(const TCommand& command, int row, bool undo) override;
     // The entry's needs.
     void show_prompt(const std::string& text) override { change_.prompt = text; }
     void show_choices(const std::vector<std::string>& lines, const std::string& hint) override;
@@ -327,7 +327,7 @@ private:
     std::string match_clock_text() override { return clock_text_; }
     void entry_starting() override;
     // Undo and redo's needs.
-    bool replay_effect(const std::string& command, int row, bool undo) override;
+    bool replay_effect(const TCommand& command, int row, bool undo) override;
     // After an undo or a redo, or a history forgotten: nothing of the editing or the entry pending.
     bool undo_or_redo(bool undo);
     // The log editing's needs.

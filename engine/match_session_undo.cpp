@@ -23,13 +23,10 @@ void TMatchSession::entry_starting() {
     }
 }
 
-bool TMatchSession::replay_effect(const std::string& command, int row, bool undo) {
-    const std::optional<TEffect> done = engine_->effect(command, undo);
-    if (!done) {
-        return false;
-    }
+bool TMatchSession::replay_effect(const TCommand& command, int row, bool undo) {
+    const TEffect done = engine_->effect(command, undo);
     effect_done(command, row, undo);
-    if (done->stops_clock) {
+    if (done.stops_clock) {
         event_stops_clock(undo, row);  // as the catch and its take-back do
     }
     change_.counters = true;

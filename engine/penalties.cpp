@@ -39,41 +39,23 @@ bool any_releasable_type(const TMatch& match) {
                        [](const TEvent& type) { return !type.penalty_ms.empty() && type.release_on_goal; });
 }
 
-// The first word of a counted command, as split_command would cut it.
-std::string_view code_of_command(std::string_view command) {
-    const std::size_t first = command.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return command.substr(first, command.find(' ', first) - first);
-}
-
 std::optional<TPenalty> row_penalty(const TMatch& match, const TLogRows& log, int row) {
-    const std::optional<std::string>& counted = log.counted(row);
-    if (!counted) {
+    const std::optional<TCommand>& counted = log.counted(row);
+    if (!counted || !counted->exact_code || counted->type >= match.event_types.size()) {
         return std::nullopt;
     }
-    // The type first, from the command's first word: most rows are of types without a penalty, and
-    // a recount looks at every row.
-    const std::string_view command = *counted;
-    const std::string_view code = code_of_command(command);
-    if (code.empty()) {
+    const TEvent& type = match.event_types[counted->type];
+    if (type.penalty_ms.empty()) {
         return std::nullopt;
     }
-    const auto index = find_event_type(match, code);
-    if (!index || match.event_types[*index].penalty_ms.empty()) {
-        return std::nullopt;
-    }
-    const std::vector<std::string> tokens = split_command(command);
-    const TEvent& type = match.event_types[*index];
+    // The player is the first player parameter; the length is chosen by the first choice.
     std::optional<int32_t> player;
     std::optional<int32_t> choice;
-    for (std::size_t k = 0; k < type.params.size() && k + 1 < tokens.size(); ++k) {
-        const auto value = parse_integer(tokens[k + 1]);
-        if (is_player_kind(type.params[k])) {
-            player = player ? player : value;
-        } else if (!is_team_kind(type.params[k])) {
-            choice = choice ? choice : value;
+    for (const TArgument& argument : counted->args) {
+        if (is_player_kind(argument.kind)) {
+            player = player ? player : argument.value;
+        } else if (argument.kind == TParamKind::choice) {
+            choice = choice ? choice : argument.value;
         }
     }
     const auto start = parse_match_time(log.cell(row, log_time_column));
@@ -91,24 +73,20 @@ std::optional<TPenalty> row_penalty(const TMatch& match, const TLogRows& log, in
 }
 
 std::optional<TScore> row_score(const TMatch& match, const TLogRows& log, int row) {
-    const std::optional<std::string>& counted = log.counted(row);
-    if (!counted) {
-        return std::nullopt;
-    }
-    const std::string_view code = code_of_command(*counted);
-    if (code != "g" && code != "a") {
+    const std::optional<TCommand>& counted = log.counted(row);
+    if (!counted || (counted->effect != TBuiltIn::goal && counted->effect != TBuiltIn::own_goal) ||
+        counted->args.empty()) {
         return std::nullopt;  // only a goal or an own goal scores
     }
-    const std::vector<std::string> tokens = split_command(*counted);
-    const auto player = tokens.size() > 1 ? parse_integer(tokens[1]) : std::nullopt;
+    const int32_t team = team_of_player(counted->value(0));
     const auto at = parse_match_time(log.cell(row, log_time_column));
-    if (!player || !at || !is_match_team(match, *player / 100)) {
+    if (!at || !is_match_team(match, team)) {
         return std::nullopt;
     }
     // An own goal scores for the other team of the match.
-    const int32_t team =
-        code == "g" ? *player / 100 : (*player / 100) ^ match.match_teams[1] ^ match.match_teams[2];
-    return TScore{team, *at / 1000 * 1000, row};
+    const int32_t scoring =
+        counted->effect == TBuiltIn::goal ? team : team ^ match.match_teams[1] ^ match.match_teams[2];
+    return TScore{scoring, *at / 1000 * 1000, row};
 }
 
 }  // namespace
@@ -141,7 +119,8 @@ void release_penalties(std::vector<TPenalty>& penalties, const std::vector<TScor
             // player of the team that did not score.
             const bool serving = penalty.start_ms <= score->at_ms && score->at_ms < penalty.end_ms &&
                                  (penalty.start_ms < score->at_ms || penalty.row < score->row);
-            if (!penalty.releasable || penalty.released || !serving || penalty.player / 100 == score->team) {
+            if (!penalty.releasable || penalty.released || !serving ||
+                team_of_player(penalty.player) == score->team) {
                 continue;
             }
             if (released == nullptr || penalty.end_ms < released->end_ms) {
@@ -286,7 +265,7 @@ std::vector<TPenaltyShown> penalty_board(const TMatch& match, const std::vector<
             continue;  // not yet, long over, or back in play through a goal
         }
         const TPlayer* player = find_player(match, penalty.player);
-        const TTeam* team = find_team(match, penalty.player / 100);
+        const TTeam* team = find_team(match, team_of_player(penalty.player));
         const std::string who = (player != nullptr ? display_name(*player) : std::to_string(penalty.player)) +
                                 (team != nullptr ? " (" + team->shortname + ")" : std::string());
         if (now >= penalty.end_ms) {

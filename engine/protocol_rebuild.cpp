@@ -9,11 +9,10 @@
 #include "text.h"
 
 namespace {
-const char* const position_question_1 = "Игрок ";
-const char* const position_question_2 = " из команды ";
-const char* const position_question_3 = " имеет ";
-const char* const position_question_4 = " амплуа. На какой позиции он(а) играет в этом матче?";
-const char* const row_text = "строка журнала ";
+const char* const position_question_text =
+    "Игрок %s из команды \"%s\" имеет %s амплуа. На какой позиции он(а) играет в этом матче?";
+const char* const row_place = "строка журнала %s (%s«%s»): %s";
+const char* const foreign_text = "строка %s: в протоколе «%s», в загруженной лиге %s%s — «%s»";
 
 // The position a row's description shows for the player, where one does: "Имя(Л) (Кор)".
 std::optional<int> shown_position(const TProtocol& protocol, const TPlayer& player, const TTeam& team) {
@@ -77,17 +76,18 @@ std::optional<std::string> foreign_name(const TProtocol& protocol, std::size_t i
         std::string what;
         std::string name;
         bool same = true;
-        if (is_player_kind(type.params[i - 1])) {
+        const TParamKind kind = param_kind(type.params[i - 1]);
+        if (is_player_kind(kind)) {
             const TPlayer* player = find_player(league, *id);
             if (player == nullptr) {
                 continue;
             }
-            const TTeam& team = *find_team(league, *id / 100);
+            const TTeam& team = *find_team(league, team_of_player(*id));
             what = "игрок ";
             name = display_name(*player) + " (" + team.shortname + ")";
             same = description.find(as_saved(display_name(*player)) + "(") != std::string::npos &&
                    description.find(") (" + as_saved(team.shortname) + ")") != std::string::npos;
-        } else if (is_team_kind(type.params[i - 1])) {
+        } else if (kind == TParamKind::team) {
             const TTeam* team = find_team(league, *id);
             if (team == nullptr) {
                 continue;
@@ -98,8 +98,7 @@ std::optional<std::string> foreign_name(const TProtocol& protocol, std::size_t i
         }
         if (!same) {
             const int line = index < protocol.row_lines.size() ? protocol.row_lines[index] + 1 : 0;
-            return "строка " + std::to_string(line) + ": в протоколе «" + description +
-                   "», в загруженной лиге " + what + tokens[i] + " — «" + name + "»";
+            return with_values(foreign_text, {std::to_string(line), description, what, tokens[i], name});
         }
     }
     return std::nullopt;
@@ -121,8 +120,7 @@ TProtocolRead read_league_protocol(std::string_view bytes, const TMatch& league)
 }
 
 std::string position_question(const TPlayer& player, const TTeam& team, std::size_t roles) {
-    return position_question_1 + display_name(player) + position_question_2 + "\"" + team.name + "\"" +
-           position_question_3 + std::to_string(roles) + position_question_4;
+    return with_values(position_question_text, {display_name(player), team.name, std::to_string(roles)});
 }
 
 std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMatchEngine& engine,
@@ -130,7 +128,7 @@ std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMa
                                                const TRowApplied& applied) {
     std::vector<std::string> problems;
     reset_counters(match);
-    match.match_teams = {-1, protocol.team1, protocol.team2};
+    seat_teams(match, protocol.team1, protocol.team2);
     match.param_queue.clear();
     for (const int32_t id : {protocol.team1, protocol.team2}) {
         TTeam& team = *find_team(match, id);
@@ -150,7 +148,8 @@ std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMa
     }
     match.starting_lineup = protocol.lineup;
     for (const std::string& id : protocol.lineup) {
-        if (TPlayer* player = find_player(match, std::stoi(id))) {
+        // The reader let only numbers of the two teams' players through.
+        if (TPlayer* player = find_player(match, parse_integer(id).value_or(-1))) {
             player->on_field = 1;
         }
     }
@@ -169,19 +168,22 @@ std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMa
             continue;
         }
         const std::string& time = rows[i][log_time_column];
-        const std::string where =
-            row_text + std::to_string(row) + " (" + (time.empty() ? "" : time + ", ") + "«" + code + "»): ";
-        const std::optional<TEffect> done = engine.effect(code, false);
-        if (!done) {
-            problems.push_back(where + validate_command(match, code).text);
+        auto problem = [&](const std::string& what) {
+            problems.push_back(
+                with_values(row_place, {std::to_string(row), time.empty() ? "" : time + ", ", code, what}));
+        };
+        const TCommandRead read = read_command(match, code);
+        if (!read.command) {
+            problem(read.check.text);
             continue;
         }
-        log.set_counted(row, code);
+        const TEffect done = engine.effect(*read.command, false);
+        log.set_counted(row, read.command);
         if (applied) {
-            applied(code, *done);
+            applied(*read.command, done);
         }
-        if (!done->rejection.empty()) {
-            problems.push_back(where + done->rejection);
+        if (!done.rejection.empty()) {
+            problem(done.rejection);
         }
     }
     // The last row as saved is the trailing row, a refused command in it included (as it stood in

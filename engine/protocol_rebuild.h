@@ -17,7 +17,7 @@ using TPositionQuestion =
     std::function<TValue(const TPlayer& player, const TTeam& team, const std::vector<std::string>& roles)>;
 
 // Told of every row whose command was applied, right after its effect.
-using TRowApplied = std::function<void(const std::string& command, const TEffect& effect)>;
+using TRowApplied = std::function<void(const TCommand& command, const TEffect& effect)>;
 
 // Rebuilds into `match` (its counters and positions start from zero) and `log` (which must hold
 // nothing but its header and trailing row). Returns what could not be rebuilt, row by row: a

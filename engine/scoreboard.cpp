@@ -42,7 +42,7 @@ TLogFacts log_facts_of(const TMatch& match, const TEventLog& log) {
     TLogFacts facts;
     bool last_found = false;
     for (int row = log.row_count() - 1; row >= 1; --row) {
-        const std::optional<std::string>& counted = log.counted(row);
+        const std::optional<TCommand>& counted = log.counted(row);
         if (!counted) {
             continue;
         }
@@ -50,11 +50,10 @@ TLogFacts log_facts_of(const TMatch& match, const TEventLog& log) {
             facts.last_event = log.cell(row, log_description_column);
             last_found = true;
         }
-        const std::vector<std::string> tokens = split_command(*counted);
-        if (tokens.size() >= 2 && tokens[0] == "s") {
-            const auto id = parse_integer(tokens[1]);
-            const TPlayer* catcher = id ? find_player(match, *id) : nullptr;
-            const TTeam* team = id ? find_team(match, *id / 100) : nullptr;
+        if (counted->effect == TBuiltIn::snitch && !counted->args.empty()) {
+            const int32_t id = counted->value(0);
+            const TPlayer* catcher = find_player(match, id);
+            const TTeam* team = find_team(match, team_of_player(id));
             if (catcher != nullptr && team != nullptr) {
                 facts.snitch = display_name(*catcher) + " (" + team->shortname + ")";
                 break;

@@ -11,7 +11,7 @@ std::array<std::string, player_table_columns> player_row_cells(const TPlayer& pl
     if (player.own_goals != 0) {
         goals += " (" + std::to_string(player.own_goals) + ")";
     }
-    return {display_name(player), std::to_string(player.id % 100), role_letter(player.position),
+    return {display_name(player), std::to_string(number_of_player(player.id)), role_letter(player.position),
             std::to_string(player.fouls) + "/" + std::to_string(player.tech_fouls), goals};
 }
 

@@ -52,12 +52,9 @@ std::vector<std::string> TTournament::add(const TProtocol& protocol) {
         [](const TPlayer&, const TTeam&, const std::vector<std::string>& roles) {
             return TValue{0, roles.front()};  // the first of the player's roles: counting needs no position
         },
-        [&](const std::string& command, const TEffect& effect) {
+        [&](const TCommand& command, const TEffect& effect) {
             if (effect.done && effect.toggles_clock) {  // a catch: its player's team
-                const std::vector<std::string> parts = split_command(command);
-                if (const auto id = parts.size() > 1 ? parse_integer(parts[1]) : std::nullopt) {
-                    ++caught[*id / 100];
-                }
+                ++caught[team_of_player(command.value(0))];
             }
             note_on_field();
         });
@@ -202,7 +199,7 @@ std::vector<TSheet> tournament_sheets(const TTournament& tournament) {
         for (const auto& [id, player] : team->players) {
             const int values[] = {player.matches, player.goals, player.fouls, player.tech_fouls,
                                   player.rating};
-            sheet.cells.push_back(TReportCell::of_number(row, 1, id % 100));
+            sheet.cells.push_back(TReportCell::of_number(row, 1, number_of_player(id)));
             sheet.cells.push_back(TReportCell::of_text(row, 2, display_name(*find_player(league, id))));
             for (std::size_t i = 0; i < std::size(values); ++i) {
                 sheet.cells.push_back(TReportCell::of_number(row, static_cast<int>(i) + 3, values[i]));

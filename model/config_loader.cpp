@@ -55,7 +55,7 @@ std::unique_ptr<TTeam> read_team(const TIniFile& ini, const std::string& file_na
         auto player = std::make_unique<TPlayer>();
         player->fio = utf8_prefix(text("fio"), max_name_length);
         player->nick = utf8_prefix(text("nick"), max_name_length);
-        player->id = team_id * 100 + number;
+        player->id = player_id(team_id, number);
         player->rolecode = static_cast<uint8_t>(parse_integer(text("rolecode")).value_or(0) & 0xFF);
         team->players[index] = std::move(player);
     }

@@ -1,7 +1,5 @@
 #include "integer.h"
 
-#include <charconv>
-
 namespace {
 
 int hex_digit(char c) {
@@ -61,13 +59,4 @@ std::optional<int32_t> parse_integer(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<int32_t>(value);
-}
-
-std::optional<int64_t> parse_decimal(std::string_view text) {
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }

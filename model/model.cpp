@@ -32,6 +32,10 @@ std::string role_letter(int position) {
     return utf8_prefix(role_names[position], 1);
 }
 
+void seat_teams(TMatch& match, int32_t first, int32_t second) {
+    match.match_teams = {-1, first, second};
+}
+
 int32_t team_of_side(const TMatch& match, int side) {
     if (side != 1 && side != 2) {
         return -1;
@@ -54,13 +58,13 @@ TTeam* find_team(const TMatch& match, int32_t team_id) {
     return match.teams_table[static_cast<std::size_t>(team_id)].get();
 }
 
-TPlayer* find_player(const TMatch& match, int32_t player_id) {
+TPlayer* find_player(const TMatch& match, int32_t id) {
     // Division truncates towards zero, so a negative id never names a player.
-    if (player_id < 0) {
+    if (id < 0) {
         return nullptr;
     }
-    const TTeam* team = find_team(match, player_id / 100);
-    const int32_t number = player_id % 100;
+    const TTeam* team = find_team(match, team_of_player(id));
+    const int32_t number = number_of_player(id);
     if (team == nullptr || static_cast<std::size_t>(number) >= team->players.size()) {
         return nullptr;
     }

@@ -78,6 +78,18 @@ inline uint8_t only_position(const std::vector<std::string>& choices) {
 inline constexpr int32_t max_team_id = 255;
 inline constexpr int32_t max_player_number = 99;
 
+// A player's id is his team's id times 100 plus his number; these are the only places that say so.
+// Division truncates towards zero, so a negative id names no team's player.
+constexpr int32_t player_id(int32_t team_id, int32_t number) {
+    return team_id * 100 + number;
+}
+constexpr int32_t team_of_player(int32_t id) {
+    return id / 100;
+}
+constexpr int32_t number_of_player(int32_t id) {
+    return id % 100;
+}
+
 // Everything one run keeps about the match. The window owns one instance.
 struct TMatch {
     std::vector<std::unique_ptr<TTeam>> teams_table;  // index = team id; empty entries allowed
@@ -104,6 +116,10 @@ const std::string& display_name(const TPlayer& player);
 
 // The first letter of the role name of a position; empty for a position outside 0..3.
 std::string role_letter(int position);
+
+// The two teams of the match by their ids, side 1 first (-1: no team there). Only the parts that own
+// a match call it: the session, and what rebuilds a match from a file.
+void seat_teams(TMatch& match, int32_t first, int32_t second);
 
 // The team of a side (1 or 2); -1 for no team or any other side.
 int32_t team_of_side(const TMatch& match, int side);

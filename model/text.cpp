@@ -29,10 +29,21 @@ std::vector<std::string> split_command(std::string_view text) {
     }
 }
 
-std::string with_value(std::string_view text, std::string_view value) {
-    std::string result(text);
-    const auto mark = result.find("%s");
-    return mark == std::string::npos ? result : result.replace(mark, 2, value);
+std::string with_values(std::string_view text, std::initializer_list<std::string_view> values) {
+    std::string result;
+    result.reserve(text.size());
+    auto next = values.begin();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t mark = text.find("%s", at);
+        if (mark == std::string_view::npos || next == values.end()) {
+            result.append(text.substr(at));
+            break;
+        }
+        result.append(text.substr(at, mark - at));
+        result.append(*next++);
+        at = mark + 2;
+    }
+    return result;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,12 @@ std::size_t utf8_length(std::string_view text);
 // The first `count` characters of UTF-8 text.
 std::string utf8_prefix(std::string_view text, std::size_t count);
 
-// `text` with its one "%s" replaced by `value` (for messages that name a code or a kind).
-std::string with_value(std::string_view text, std::string_view value);
+// A message with its values put in: each "%s" of `text` in turn gets the next value (a value's own
+// "%s" stays as it is). Messages are written whole, so that each reads as one sentence.
+std::string with_values(std::string_view text, std::initializer_list<std::string_view> values);
+inline std::string with_value(std::string_view text, std::string_view value) {
+    return with_values(text, {value});
+}
 
 // Lower-case form used to compare section and key names without regard to case,
 // Cyrillic included.

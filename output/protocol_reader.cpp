@@ -9,6 +9,7 @@
 #include <charconv>
 
 #include "encoding.h"
+#include "integer.h"
 #include "system_reason.h"
 
 namespace {
@@ -39,12 +40,7 @@ std::string at_line(int line, const std::string& text) {
 }
 
 std::optional<int32_t> decimal(std::string_view text) {
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return parse_decimal<int32_t>(text);
 }
 
 // Whether the bytes are UTF-8 with at least one character beyond ASCII (Cyrillic in Windows-1251

@@ -48,8 +48,8 @@ public:
     void set_cell(int row, int column, const std::string& text) override { log_.set_cell(row, column, text); }
     void append_row() override { log_.append_row(); }
     bool remove_log_row(int row) override { return log_.remove_log_row(row); }
-    const std::optional<std::string>& counted(int row) const override { return log_.counted(row); }
-    void set_counted(int row, std::optional<std::string> command) override {
+    const std::optional<TCommand>& counted(int row) const override { return log_.counted(row); }
+    void set_counted(int row, std::optional<TCommand> command) override {
         log_.set_counted(row, std::move(command));
     }
     // True while rows are being inserted or removed: the view's current cell then moves by

@@ -180,7 +180,7 @@ void TTeamsForm::show_player() {
                                 : nullptr;
     lbName->setText(player ? to_qstring(player->fio) : QString());
     lbNick->setText(player ? to_qstring(player->nick) : QString());
-    lbNumber->setText(player ? QString::number(player->id % 100) : QString());
+    lbNumber->setText(player ? QString::number(number_of_player(player->id)) : QString());
     for (int role = 0; role < role_count; ++role) {
         role_boxes_[role]->setChecked(player != nullptr && (player->rolecode & (1 << role)) != 0);
     }

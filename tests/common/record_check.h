@@ -133,8 +133,8 @@ public:
         }
         commands_.clear();
         for (int row = 1; row < log.row_count(); ++row) {
-            if (const std::optional<std::string>& counted = log.counted(row)) {
-                commands_.push_back(&*counted);
+            if (const std::optional<TCommand>& counted = log.counted(row)) {
+                commands_.push_back(&counted->text);
             }
         }
         replay(commands_);
@@ -180,7 +180,10 @@ private:
             replayed_teams_ = playing_.size();
         }
         for (std::size_t i = replayed_commands_.size(); i < commands.size(); ++i) {
-            engine_.effect(*commands[i], false);
+            // Read afresh against the copy: the check takes nothing of the live match on trust.
+            if (const TCommandRead read = read_command(replayed_, *commands[i]); read.command) {
+                engine_.effect(*read.command, false);
+            }
             replayed_commands_.push_back(*commands[i]);
         }
     }
@@ -212,9 +215,9 @@ private:
         }
         for (int row = 1; row < rows - 1; ++row) {
             const std::string& code = log.cell(row, log_code_column);
-            const std::optional<std::string>& counted = log.counted(row);
-            if (counted && *counted != code) {
-                found << "row " << row << " shows '" << code << "' but counts '" << *counted << "'\n";
+            const std::optional<TCommand>& counted = log.counted(row);
+            if (counted && counted->text != code) {
+                found << "row " << row << " shows '" << code << "' but counts '" << counted->text << "'\n";
             }
             if (validity_fixed_ && !counted && valid(live, row, code)) {
                 found << "row " << row << " shows the valid command '" << code << "' but counts nothing\n";

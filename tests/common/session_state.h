@@ -105,8 +105,8 @@ NOT_COVERED inline std::string session_state(const TMatchSession& session, bool 
         for (int column = 0; column < log_columns; ++column) {
             text << " | " << log.cell(row, column);
         }
-        const std::optional<std::string>& counted = log.counted(row);
-        text << " | counts " << (counted ? std::string_view(*counted) : std::string_view("-")) << '\n';
+        const std::optional<TCommand>& counted = log.counted(row);
+        text << " | counts " << (counted ? std::string_view(counted->text) : std::string_view("-")) << '\n';
         text.end_line();
     }
     const TSessionSettings& settings = session.settings();

@@ -120,6 +120,60 @@ TEST(DescribeCommand, AnUnknownChoiceListShowsTheValueAsWritten) {
     EXPECT_EQ(describe_command(match, "f 805 2"), "Фол Игрок 805(З) (К8) 2");
 }
 
+// A command is read once into its values: each parameter typed by its kind, the effect named by the
+// whole first word, the type by the first character (the first type of a shared code).
+TEST(ReadCommand, TypesEachParameterByItsKind) {
+    const TMatch match = make_fixture_match();
+    using K = TParamKind;
+    struct TCase {
+        const char* text;
+        std::size_t type;
+        TBuiltIn effect;
+        bool exact_code;
+        std::vector<TArgument> args;
+    };
+    const TCase cases[] = {
+        {"g 701", 0, TBuiltIn::goal, true, {{K::on_field, 701}}},
+        {"  g $2BD ", 0, TBuiltIn::goal, true, {{K::on_field, 701}}},
+        {"goal 701", 0, TBuiltIn::other, false, {{K::on_field, 701}}},
+        {"f 805 2", 1, TBuiltIn::foul, true, {{K::any_player, 805}, {K::choice, 2}}},
+        {"c 701 708", 3, TBuiltIn::substitution, true, {{K::on_field, 701}, {K::off_field, 708}}},
+        {"t 8", 5, TBuiltIn::timeout, true, {{K::team, 8}}},
+        {"s 706", 6, TBuiltIn::snitch, true, {{K::seeker, 706}}},
+        {"p", 8, TBuiltIn::other, true, {}},
+        {"x 701 704 706 707",
+         9,
+         TBuiltIn::other,
+         true,
+         {{K::chaser, 701}, {K::beater, 704}, {K::seeker, 706}, {K::keeper, 707}}},
+    };
+    for (const TCase& expected : cases) {
+        const TCommandRead read = read_command(match, expected.text);
+        ASSERT_TRUE(read.command) << expected.text << ": " << read.check.text;
+        EXPECT_EQ(read.command->text, expected.text);  // kept as written, for the log and the files
+        EXPECT_EQ(read.command->type, expected.type) << expected.text;
+        EXPECT_EQ(read.command->effect, expected.effect) << expected.text;
+        EXPECT_EQ(read.command->exact_code, expected.exact_code) << expected.text;
+        EXPECT_EQ(read.command->args, expected.args) << expected.text;
+    }
+    EXPECT_FALSE(read_command(match, "g 905").command);
+    EXPECT_EQ(command_text("c", {701, 708}), "c 701 708");
+    EXPECT_EQ(command_text("p", {}), "p");
+}
+
+// The description of a command's value is the description of its text, for every valid command.
+TEST(ReadCommand, DescribesTheValueAsTheText) {
+    TMatch match = make_fixture_match();
+    match.event_types[7].params = {"*", "nosuchlist"};  // a list events.ini does not have
+    for (const char* text : {"g 701", "goal 701", "f 805 2", "f 805 -1", "y 701 $1", "t 8", "p", "c 701 708",
+                             "x 701 704 706 707", "y 701 $0A"}) {
+        const TCommandRead read = read_command(match, text);
+        ASSERT_TRUE(read.command) << text;
+        EXPECT_EQ(describe(match, *read.command), describe_command(match, text)) << text;
+    }
+    EXPECT_EQ(describe(match, *read_command(match, "y 701 $0A").command), "Карточка Ник7(О) (К7) $0A");
+}
+
 // Whatever the secretary types into the log, the checks answer with a status and never crash.
 TEST(CommandText, ArbitraryTextNeverBreaksTheChecks) {
     const TMatch match = make_fixture_match();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command.h"
+#include "commands.h"
 #include "event_entry.h"
 #include "fixture.h"
 #include "log_editor.h"
@@ -356,12 +357,12 @@ TEST_F(Recording, EachRowRemembersWhatItCounts) {
     enter(0, {{'p', 701}});              // counted
     enter(3, {{'p', 701}, {'p', 802}});  // a substitution across teams: refused, counts nothing
     entry.lbEventsClick(1);              // unfinished
-    EXPECT_EQ(log.counted(1), "g 701");
-    EXPECT_EQ(log.counted(2), std::nullopt);
-    EXPECT_EQ(log.counted(3), std::nullopt);
+    EXPECT_EQ(counted_text(log, 1), "g 701");
+    EXPECT_EQ(counted_text(log, 2), std::nullopt);
+    EXPECT_EQ(counted_text(log, 3), std::nullopt);
     open_and_type(1, 2, {"g 702"});
     editor.lbAllEventsKeyDown(TLogKey::enter);
-    EXPECT_EQ(log.counted(1), "g 702");
+    EXPECT_EQ(counted_text(log, 1), "g 702");
 }
 
 TEST_F(Recording, ACommandNeverCountedIsNeverTakenBack) {
@@ -411,14 +412,14 @@ TEST_F(Recording, ARefusedEditTriedAgainAndGivenUp) {
     open_and_type(1, 2, {"g 9", "g 702"});  // put right in the editor, but not yet committed
     enter(0, {{'p', 703}});                 // the entry commits it first
     EXPECT_EQ(code(1), "g 702");
-    EXPECT_EQ(log.counted(1), "g 702");
+    EXPECT_EQ(counted_text(log, 1), "g 702");
     EXPECT_EQ(score(7), 20);
 
     open_and_type(1, 2, {"g 906"});  // refused again, and left so when the next entry completes
     editor.lbAllEventsKeyDown(TLogKey::enter);
     enter(0, {{'p', 704}});
     EXPECT_EQ(code(1), "g 906");
-    EXPECT_EQ(log.counted(1), std::nullopt);
+    EXPECT_EQ(counted_text(log, 1), std::nullopt);
     EXPECT_EQ(description(1), describe_command(match, "g 906"));
     editor.lbAllEventsSelectCell(0, 2);  // given up: moving on tries nothing more
     EXPECT_EQ(score(7), 20);
@@ -435,7 +436,7 @@ TEST_F(Recording, EscAfterARefusedCommitBringsBackTheRefusedText) {
     type_more("g 701");  // put right, never tried
     editor.lbAllEventsKeyDown(TLogKey::escape);
     EXPECT_EQ(code(1), "g 7019");
-    EXPECT_EQ(log.counted(1), std::nullopt);
+    EXPECT_EQ(counted_text(log, 1), std::nullopt);
     EXPECT_EQ(description(1), describe_command(match, "g 7019"));
     EXPECT_EQ(score(7), 0);
 }
@@ -455,7 +456,7 @@ TEST_F(Recording, AnEditWhoseRowWentLeavesNothingForEscToBringBack) {
     EXPECT_FALSE(editor.pending());
     editor.lbAllEventsKeyDown(TLogKey::escape);  // the grid's current cell: row 1, now the goal
     EXPECT_EQ(code(1), "g 701");
-    EXPECT_EQ(log.counted(1), "g 701");
+    EXPECT_EQ(counted_text(log, 1), "g 701");
     EXPECT_EQ(description(1), "Гол Ник7(О) (К7)");
     editor.lbAllEventsKeyDown(TLogKey::enter);
     EXPECT_EQ(score(7), 10);

@@ -2,6 +2,7 @@
 // through the session, the clock stopped and started, the log corrected and cut.
 #include <gtest/gtest.h>
 
+#include "commands.h"
 #include "config_loader.h"
 #include "encoding.h"
 #include "match_session.h"
@@ -172,7 +173,7 @@ TEST_F(Penalties, EachCardCountsAndTheLogDecides) {
 
     // The first card corrected to another player: the penalty goes with it at once.
     correct_code(1, "y 303 2");
-    ASSERT_EQ(session.log().counted(1), "y 303 2");
+    ASSERT_EQ(counted_text(session.log(), 1), "y 303 2");
     EXPECT_EQ(box(), (std::vector<std::string>{"P303 (K3) 0:20", "P301 (K3) 2:00", "P502 (K5) 0:30"}));
 
     // The red card deleted: no penalty.

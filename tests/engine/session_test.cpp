@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 
+#include "commands.h"
 #include "encoding.h"
 #include "match_session.h"
 #include "protocol.h"
@@ -192,7 +193,7 @@ TEST_F(Session, AnEventIsRecordedByIntentAndToldOnceWhenDone) {
     EXPECT_EQ(listener.changes[1].prompt, "");
     EXPECT_EQ(cell(1, 2), "g 301");
     EXPECT_EQ(cell(1, 1), "Гол P301(О) (T3)");
-    EXPECT_EQ(session.log().counted(1), "g 301");
+    EXPECT_EQ(counted_text(session.log(), 1), "g 301");
     EXPECT_EQ(score(3), 10);
     EXPECT_TRUE(session.has_unsaved_changes());
 }
@@ -479,8 +480,8 @@ TEST_F(Session, WhatCannotBeRebuiltIsListedAndKeptAsSaved) {
     EXPECT_EQ(session.log().row_count(), 6);  // the refused last row stays the trailing row
     EXPECT_EQ(cell(2, 2), "g 399");
     EXPECT_EQ(cell(2, 3), "судья ошибся");
-    EXPECT_EQ(session.log().counted(2), std::nullopt);
-    EXPECT_EQ(session.log().counted(3), "s 503");
+    EXPECT_EQ(counted_text(session.log(), 2), std::nullopt);
+    EXPECT_EQ(counted_text(session.log(), 3), "s 503");
     EXPECT_EQ(cell(5, 2), "f 777");
 
     // A hand-written file whose last row counts gets an empty row to record the next event in.

@@ -62,6 +62,14 @@ TEST(Text, SplitCommandKeepsEmptyTokensBetweenDoubleSpaces) {
     EXPECT_EQ(split_command("\tg"), (std::vector<std::string>{"\tg"}));  // only spaces are trimmed
 }
 
+// A message is one sentence with its values put in, whatever the values hold.
+TEST(Text, MessagesTakeTheirValuesInOrder) {
+    EXPECT_EQ(with_values("Игроков %s и %s", {"712", "805"}), "Игроков 712 и 805");
+    EXPECT_EQ(with_values("%s и %s", {"%s", "x"}), "%s и x");  // a value's own mark stays
+    EXPECT_EQ(with_values("%s и %s", {"один"}), "один и %s");  // a mark without a value stays
+    EXPECT_EQ(with_value("без значения", "x"), "без значения");
+}
+
 TEST(Text, LengthsAndCaseCountCharactersNotBytes) {
     EXPECT_EQ(utf8_length("Ёлка"), 4u);
     EXPECT_EQ(utf8_prefix("Ёлка", 2), "Ёл");

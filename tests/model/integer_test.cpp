@@ -38,4 +38,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TIntegerCase{"$g", std::nullopt}, TIntegerCase{"0x0x1", std::nullopt},
                     TIntegerCase{std::string("1\0", 2), std::nullopt}, TIntegerCase{"١", std::nullopt}));
 
+// What the program wrote itself is read strictly: decimal digits and an optional minus, in range.
+TEST(DecimalNumbers, ReadOnlyPlainDecimalsInRange) {
+    EXPECT_EQ(parse_decimal("1734512345678"), 1734512345678);
+    EXPECT_EQ(parse_decimal("-1"), -1);
+    EXPECT_EQ(parse_decimal<int32_t>("65535"), 65535);
+    EXPECT_EQ(parse_decimal<int32_t>("2147483648"), std::nullopt);
+    for (const char* text : {"", "+1", "$10", "0x10", " 1", "1 ", "1e3", "١"}) {
+        EXPECT_EQ(parse_decimal(text), std::nullopt) << text;
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "commands.h"
 #include "companion.h"
 #include "encoding.h"
 #include "match_session.h"
@@ -316,7 +317,7 @@ TEST_F(Stats, AMatchCorrectedBetweenItsSavesCountsOnce) {
     desk.cell_loaded(2, 5, "g 104", true);  // row 5 corrected: the goal was Бета's
     desk.cell_edited(2, 5, "g 201", true);
     desk.settle_pending_edit();
-    ASSERT_EQ(desk.log().counted(5), "g 201");
+    ASSERT_EQ(counted_text(desk.log(), 5), "g 201");
     goal(2, "2");
     ASSERT_EQ(desk.save_protocol(full).error, std::nullopt);
     EXPECT_TRUE(fs::exists(companion_path(full)));

@@ -10,6 +10,7 @@
 
 #include "Main.h"
 #include "TimeoutUnit.h"
+#include "commands.h"
 #include "encoding.h"
 #include "modal.h"
 #include "session_state.h"
@@ -181,7 +182,7 @@ TEST_F(Reopen, CorrectionsAndRefusedRowsComeBackAsTheLogShowedThem) {
         for (int column = 0; column < log_columns; ++column) {
             EXPECT_EQ(again->log_model().cell(row, column), form->log_model().cell(row, column)) << row;
         }
-        EXPECT_EQ(again->session().log().counted(row), form->session().log().counted(row)) << row;
+        EXPECT_EQ(counted_text(again->session().log(), row), counted_text(form->session().log(), row)) << row;
     }
     for (const int32_t id : {301, 302, 502, 599}) {
         const TPlayer* was = find_player(form->match(), id);
@@ -197,7 +198,7 @@ TEST_F(Reopen, CorrectionsAndRefusedRowsComeBackAsTheLogShowedThem) {
     // The secretary corrects the reopened log as during a match, and saves it.
     std::swap(form, again);
     type_into_log(2, "r 502");
-    EXPECT_EQ(form->session().log().counted(2), "r 502");
+    EXPECT_EQ(counted_text(form->session().log(), 2), "r 502");
     EXPECT_EQ(player(502).tech_fouls, 1);
     EXPECT_TRUE(form->session().has_unsaved_changes());
     ASSERT_EQ(form->session().save_protocol(file).error, std::nullopt);

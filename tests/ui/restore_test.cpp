@@ -15,6 +15,7 @@
 #include "EventLogModel.h"
 #include "Main.h"
 #include "TimeoutUnit.h"
+#include "commands.h"
 #include "match_clock.h"
 #include "modal.h"
 #include "session_state.h"
@@ -275,7 +276,7 @@ TEST_F(Restore, ACorrectionTypedAndNotCommittedIsNeverTheRecord) {
     auto again = restart(QMessageBox::Yes);
     EXPECT_EQ(session_state(again->session()), committed);
     ASSERT_EQ(again->log_model().cell(1, 2), "g 307");
-    EXPECT_EQ(again->log_model().counted(1), "g 307");
+    EXPECT_EQ(counted_text(again->log_model(), 1), "g 307");
     // The next event, with the mouse, takes nothing of the typed text along.
     click_event_type(*again, 0);
     ::click_player(*again, 302);
