@@ -22,6 +22,7 @@
 #include "chromium_driver.h"
 #include "command.h"
 #include "follow_board.h"
+#include "lineups.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -30,19 +31,7 @@ int main(int argc, char** argv) {
     form.show();
     TMatchSession& session = form.session();
     session.set_questions(nullptr);  // the positions as the session picks them unasked
-    session.begin_new_match();
-    session.match().match_teams = {-1, 1, 2};
-    session.teams_chosen();
-    session.choose_positions();
-    for (const int id : {1, 2}) {
-        int on_field = 0;
-        for (const auto& player : find_team(session.match(), id)->players) {
-            if (player) {
-                player->on_field = on_field++ < 7 ? 1 : 0;
-            }
-        }
-    }
-    session.lineup_confirmed();
+    session.set_up_match({1, 2}, first_seven(session.match(), {1, 2}));
     if (!form.serve_board_on(0)) {
         return 1;
     }

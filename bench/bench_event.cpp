@@ -20,6 +20,7 @@
 #include "Main.h"
 #include "ScoreboardUnit.h"
 #include "commands.h"
+#include "lineups.h"
 #include "loopback_client.h"
 #include "ratio_reporter.h"
 #include "scoreboard.h"
@@ -29,16 +30,16 @@ namespace {
 // A window with a match of the sample league set up and `rows` events in its log.
 std::unique_ptr<TMainForm> window_with_log(int rows) {
     auto form = std::make_unique<TMainForm>(std::filesystem::path(FIELDTALLY_BINARY_DIR) / "bin");
-    TMatch& match = form->match();
-    match.match_teams = {-1, 1, 2};
-    for (int id : {1, 2}) {
-        int count = 0;
-        for (auto& player : match.teams_table[static_cast<std::size_t>(id)]->players) {
-            if (player) {
-                player->on_field = count++ < 7 ? 1 : 0;
-            }
-        }
-    }
+    TMatchSession& session = form->session();
+    // Only what an event costs is measured: no journal is written (its cost is bench_journal's).
+    const std::filesystem::path logs = std::filesystem::temp_directory_path() / "fieldtally-bench-event";
+    session.set_folders(logs, logs);
+    TMatchQuestions* const desk = session.questions();
+    session.set_questions(nullptr);  // the positions as the session picks them unasked
+    session.set_up_match({1, 2}, first_seven(session.match(), {1, 2}));
+    session.set_questions(desk);
+    session.end_journal("bench");
+    std::filesystem::remove_all(logs);
     for (int row = 0; row < rows; ++row) {
         form->log_model().append_row();
         const int last = form->log_model().row_count() - 2;

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "Main.h"
+#include "lineups.h"
 #include "ratio_reporter.h"
 
 namespace fs = std::filesystem;
@@ -29,18 +30,10 @@ fs::path league_copy(const std::string& name) {
 
 // Teams 1 and 2 set up as the match dialogs would (positions as the first role, seven on the field).
 void set_up(TMatchSession& session) {
-    session.begin_new_match();
-    session.match().match_teams = {-1, 1, 2};
-    session.teams_chosen();
-    for (int id : {1, 2}) {
-        int count = 0;
-        for (auto& player : session.match().teams_table[static_cast<std::size_t>(id)]->players) {
-            if (player) {
-                player->on_field = count++ < 7 ? 1 : 0;
-            }
-        }
-    }
-    session.lineup_confirmed();  // the journal starts here
+    TMatchQuestions* const desk = session.questions();
+    session.set_questions(nullptr);  // the positions as the session picks them unasked
+    session.set_up_match({1, 2}, first_seven(session.match(), {1, 2}));  // the journal starts here
+    session.set_questions(desk);
 }
 
 void event_through_window(benchmark::State& state) {

@@ -27,7 +27,7 @@ TMatch two_teams() {
         match.teams_table[static_cast<std::size_t>(id)] = std::make_unique<TTeam>();
         match.teams_table[static_cast<std::size_t>(id)]->id = id;
     }
-    match.match_teams = {-1, 1, 2};
+    seat_teams(match, 1, 2);
     match.starting_lineup = std::vector<std::string>{"101", "102", "103", "104", "105", "106", "107",
                                                      "201", "202", "203", "204", "205", "206", "207"};
     return match;

@@ -45,7 +45,7 @@ void write_protocols() {
         const int32_t first = teams[static_cast<std::size_t>(game) % teams.size()];
         const int32_t second =
             teams[(static_cast<std::size_t>(game) + 1 + game / 5 % (teams.size() - 1)) % teams.size()];
-        match.match_teams = {-1, first, second};
+        seat_teams(match, first, second);
         std::vector<std::string> lineup;
         std::vector<int32_t> on[2];
         std::vector<int32_t> bench[2];

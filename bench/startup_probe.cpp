@@ -28,6 +28,7 @@
 #include "ScoreboardUnit.h"
 #include "command.h"
 #include "follow_board.h"
+#include "lineups.h"
 #include "live_files.h"
 #include "ui_common.h"
 
@@ -257,19 +258,7 @@ int main(int argc, char** argv) {
         if (penalties) {
             TMatchSession& session = form.session();
             session.set_questions(nullptr);  // the positions as the session picks them unasked
-            session.begin_new_match();
-            session.match().match_teams = {-1, 1, 2};
-            session.teams_chosen();
-            session.choose_positions();
-            for (const int id : {1, 2}) {
-                int on_field = 0;
-                for (const auto& player : find_team(session.match(), id)->players) {
-                    if (player) {
-                        player->on_field = on_field++ < 7 ? 1 : 0;
-                    }
-                }
-            }
-            session.lineup_confirmed();
+            session.set_up_match({1, 2}, first_seven(session.match(), {1, 2}));
             const auto card = find_event_type(session.match(), "y");
             for (const char* number : {"1", "2", "3"}) {
                 session.choose_event_type(static_cast<int>(card.value_or(0)));

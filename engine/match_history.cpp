@@ -249,19 +249,47 @@ bool TMatchHistory::close_change() {
     }
     std::vector<TStep> steps = std::move(open_);
     open_.clear();
+    // Where the save stood among the steps: before them, after them, or in their middle (a save
+    // while an event was half entered, the change going on after it).
+    const bool saved_here = saved_done_ == done_.size();
+    const bool saved_after = saved_here && saved_open_ == steps.size() && saved_open_ > 0;
+    const bool saved_inside = saved_here && saved_open_ > 0 && saved_open_ < steps.size();
+    saved_open_ = 0;
+    if (saved_inside) {
+        saved_done_ = no_save;
+    }
     if (!changes_something(steps)) {
-        return false;
+        return false;  // the log is as before the steps: as it was saved, if it was saved after them
     }
     std::string name = name_of(steps);
     done_.push_back(TChange{std::move(steps), std::move(name)});
+    if (saved_after) {
+        saved_done_ = done_.size();
+    } else if (saved_done_ != no_save && saved_done_ >= done_.size()) {
+        saved_done_ = no_save;  // the save was of a change undone, which can no longer be redone
+    }
     undone_.clear();
     return true;
 }
 
-void TMatchHistory::clear() {
+void TMatchHistory::clear(bool saved) {
     open_.clear();
     done_.clear();
     undone_.clear();
+    saved_done_ = saved ? 0 : no_save;
+    saved_open_ = 0;
+}
+
+void TMatchHistory::mark_saved() {
+    saved_done_ = done_.size();
+    saved_open_ = open_.size();
+}
+
+bool TMatchHistory::at_saved() const {
+    if (saved_done_ != done_.size()) {
+        return false;
+    }
+    return open_.size() == saved_open_ || (saved_open_ == 0 && !changes_something(open_));
 }
 
 bool TMatchHistory::play(const TStep& step, bool backwards, THistoryEffects& effects) {

@@ -34,8 +34,16 @@ public:
     // change at all); what could be redone is dropped then, as in every editor. True when a change
     // was added.
     bool close_change();
-    // Forgets everything: another match, or the same one rebuilt from a file.
-    void clear();
+    // Forgets everything: another match, or the same one rebuilt from a file. `saved`: the log as it
+    // stands is what its protocol file holds (a file opened, nothing yet), or not (a match set up or
+    // restored).
+    void clear(bool saved = false);
+
+    // The protocol was saved: the log as it stands now is the saved one. An undo or a redo that comes
+    // back to it is saved again; any other change makes it unsaved.
+    void mark_saved();
+    // Whether the log is what the protocol was last saved with.
+    bool at_saved() const;
 
     // What the next undo or redo takes back or applies, as the menu names it; empty for nothing.
     // What is changing now and not yet closed (an event half entered) is what an undo takes back
@@ -84,4 +92,9 @@ private:
     std::vector<TChange> undone_;
     std::string cell_before_;  // the text of the cell being written, before the write
     bool replaying_ = false;   // the changes heard are the history's own
+    // Where the last save stands: after this many changes of done_, and this many steps of open_.
+    // No_save when no undo or redo can come back to it.
+    static constexpr std::size_t no_save = static_cast<std::size_t>(-1);
+    std::size_t saved_done_ = 0;
+    std::size_t saved_open_ = 0;
 };

@@ -2,6 +2,7 @@
 // itself; the main window implements this, and tests use a scripted fake.
 #pragma once
 
+#include <optional>
 #include <string>
 
 struct TCommand;
@@ -13,9 +14,10 @@ public:
     virtual ~TEventQuestions();
     // "Do the referees confirm the snitch catch?" True only for Yes.
     virtual bool referees_confirm_snitch() = 0;
-    // The timeout dialog for the event in log row `row`, shown modally; it writes that row's
-    // comment itself.
-    virtual void run_timeout(int row) = 0;
+    // The timeout dialog for the event in log row `row`, shown modally. Its answer is what the row's
+    // comment is to say (its length and the secretary's comment); nothing when it was closed
+    // without ending the timeout.
+    virtual std::optional<std::string> run_timeout(int row) = 0;
     // A player has reached a foul limit: a plain message with an OK button.
     virtual void warn_removal(const std::string& message) = 0;
     // The protocol save, offered right after a confirmed catch.
@@ -52,7 +54,7 @@ template <class THost>
 class TUnasked : public THost {
 public:
     bool referees_confirm_snitch() override { return true; }
-    void run_timeout(int) override {}
+    std::optional<std::string> run_timeout(int) override { return std::nullopt; }
     void warn_removal(const std::string&) override {}
     void save_protocol() override {}
 };

@@ -124,7 +124,7 @@ TMatchSession::TLoaded TMatchSession::use_configuration(const std::filesystem::p
                                                         TConfiguration configuration) {
     const TOperation operation(*this);
     TLoaded loaded{std::move(configuration.missing), std::move(configuration.skipped)};
-    forget_history_ = true;
+    forget_history_ = true;  // nothing to save yet
     base_dir_ = base_dir;
     protocol_folder_ = base_dir / "logs";
     journal_folder_ = base_dir / "logs";
@@ -137,7 +137,6 @@ TMatchSession::TLoaded TMatchSession::use_configuration(const std::filesystem::p
     match_.match_teams = {-1, -1, -1};
     match_.param_queue.clear();
     penalties_.recount_all();  // other event types, other times
-    unsaved_ = false;
     return loaded;
 }
 
@@ -223,18 +222,18 @@ void TMatchSession::begin_new_match() {
     match_.match_teams = {-1, -1, -1};
 }
 
-bool TMatchSession::teams_chosen() {
+bool TMatchSession::teams_chosen(const std::optional<TMatchTeams>& teams) {
     const TOperation operation(*this);
-    if (find_team(match_, match_.match_teams[1]) == nullptr ||
-        find_team(match_, match_.match_teams[2]) == nullptr) {
+    if (!teams || teams->first == teams->second || find_team(match_, teams->first) == nullptr ||
+        find_team(match_, teams->second) == nullptr) {
         // Abandoning the selection does not end the match in progress.
         match_.match_teams = teams_before_;
         return false;
     }
+    seat_teams(match_, teams->first, teams->second);
     change_.teams = true;
-    change_.counters = true;  // the score board shows the new teams' scores
-    forget_history_ = true;   // the log's commands named the teams before
-    unsaved_ = true;
+    change_.counters = true;   // the score board shows the new teams' scores
+    forget_history_ = false;   // the log's commands named the teams before; the new match is not saved
     opened_protocol_.clear();  // a new match is saved under a name of its own
     match_date_ = day_text(static_cast<std::time_t>(wall_() / 1000));
     return true;
@@ -264,13 +263,18 @@ void TMatchSession::choose_positions() {
     }
 }
 
-void TMatchSession::lineup_confirmed() {
+void TMatchSession::lineup_confirmed(const std::vector<int32_t>& on_field) {
     const TOperation operation(*this);
     std::vector<std::string> lineup;
     for (int side = 1; side <= 2; ++side) {
         if (const TTeam* team = find_team(match_, team_of_side(match_, side))) {
             for (const auto& player : team->players) {
-                if (player && player->on_field == 1) {
+                if (!player) {
+                    continue;
+                }
+                const bool on = std::find(on_field.begin(), on_field.end(), player->id) != on_field.end();
+                player->on_field = on ? 1 : 0;
+                if (on) {
                     lineup.push_back(std::to_string(player->id));
                 }
             }
@@ -279,9 +283,19 @@ void TMatchSession::lineup_confirmed() {
     match_.starting_lineup = std::move(lineup);
     match_.identity = identity_source_();  // a match of its own from here on
     change_.counters = true;
-    forget_history_ = true;  // a match starts here: undo goes back to this and no further
-    unsaved_ = true;
+    forget_history_ = false;  // a match starts here: undo goes back to this and no further
     start_journal();
+}
+
+bool TMatchSession::set_up_match(TMatchTeams teams, const std::vector<int32_t>& on_field) {
+    const TOperation operation(*this);
+    begin_new_match();
+    if (!teams_chosen(teams)) {
+        return false;
+    }
+    choose_positions();
+    lineup_confirmed(on_field);
+    return true;
 }
 
 // ---- recording events ----
@@ -444,7 +458,7 @@ std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
     change_.clock = true;
     change_.log = true;
     start_journal();
-    unsaved_ = false;
+    forget_history_ = true;  // the match is what its file holds
     return problems;
 }
 
@@ -467,7 +481,7 @@ TMatchSession::TSaved TMatchSession::save_protocol(const std::filesystem::path& 
         companion.protocol_size = bytes.size();
         companion.saved = local_moment_text(wall_());
         saved.companion_error = write_file_atomically(companion_path(path), companion_file(companion));
-        unsaved_ = false;
+        history_.mark_saved();
         // One match, one file: the next save proposes this one again.
         opened_protocol_ = std::filesystem::absolute(path);
         journal_->saved(opened_protocol_);
@@ -501,16 +515,21 @@ void TMatchSession::effect_done(const TCommand& command, int row, bool undo) {
     history_.effect(command, row, undo);
 }
 
-void TMatchSession::run_timeout(int row) {
+std::optional<std::string> TMatchSession::run_timeout(int row) {
+    std::optional<std::string> comment;
     {
         // The board and the files say so while it lasts (asking shows the change first).
         const TScopedFlag timing(timeout_running_);
         change_.clock = true;
-        ask().run_timeout(row);
+        comment = ask().run_timeout(row);
     }
     change_.clock = true;
-    // What the timeout's dialog left in the row: its length and the secretary's comment.
+    // The timeout's row says how long it lasted, and what the secretary had to say of it.
+    if (comment) {
+        log_.set_cell(row, log_comment_column, *comment);
+    }
     journal_->timeout_ended(row);
+    return comment;
 }
 
 void TMatchSession::save_protocol() {
@@ -535,14 +554,12 @@ void TMatchSession::show_choices(const std::vector<std::string>& lines, const st
 void TMatchSession::rows_inserted(int first, int last) {
     log_facts_.reset();
     penalties_.rows_inserted(first, last);
-    unsaved_ = true;
     change_.log = true;
 }
 
 void TMatchSession::rows_removed(int first, int last) {
     log_facts_.reset();
     penalties_.rows_removed(first, last);
-    unsaved_ = true;
     change_.log = true;
 }
 
@@ -551,7 +568,6 @@ void TMatchSession::cell_changed(int row, int column) {
     if (column == log_time_column) {
         penalties_.row_changed(row);  // a penalty starts at its row's time
     }
-    unsaved_ = true;
     change_.log = true;
 }
 
@@ -608,5 +624,4 @@ void TMatchSession::start_over() {
     }
     clear_match();
     restored_clock_.reset();
-    unsaved_ = false;
 }

@@ -91,6 +91,7 @@ public:
     TMatchSession& operator=(const TMatchSession&) = delete;
 
     void set_questions(TMatchQuestions* questions) { questions_ = questions; }
+    TMatchQuestions* questions() const { return questions_; }
     void set_log_view(TLogView* view) { view_ = view; }
     void add_listener(TSessionListener* listener);
     void remove_listener(TSessionListener* listener);
@@ -122,16 +123,16 @@ public:
     void keep_desk_lock(TDeskLock* lock) { desk_lock_ = lock; }
 
     // ---- what there is to read ----
-    // The match; the set-up dialogs and tests write it, listeners only read it.
-    TMatch& match() { return match_; }
+    // The match, to read: the session alone writes it (the dialogs return their answers).
     const TMatch& match() const { return match_; }
     TEventLog& log() { return log_; }
     const TEventLog& log() const { return log_; }
     TLogEditState& edit_state() { return edit_; }
     TSessionSettings& settings() { return settings_; }
     const TSessionSettings& settings() const { return settings_; }
-    // Whether anything of the match or its log changed since the protocol was last saved.
-    bool has_unsaved_changes() const { return unsaved_; }
+    // Whether the match or its log differs from what the protocol was last saved with: a match set up
+    // or restored, any change since the save; not when undo or redo came back to the saved log.
+    bool has_unsaved_changes() const { return !history_.at_saved(); }
 
     // ---- the match clock ----
     // Reads the tick: the match clock's text now, which new log rows are stamped with until the
@@ -150,13 +151,17 @@ public:
     // ---- setting a match up ----
     // Both teams set to none while the team selection is open; the match so far is remembered.
     void begin_new_match();
-    // After the team selection: true when two teams were chosen, otherwise the match that was in
-    // progress comes back as it was.
-    bool teams_chosen();
+    // The team selection's answer: true when it chose two teams of the league, which the match is
+    // then of; otherwise (nothing chosen) the match that was in progress comes back as it was.
+    bool teams_chosen(const std::optional<TMatchTeams>& teams);
     // Every player of both teams gets his position, asked where he has several roles.
     void choose_positions();
-    // After the line-up dialog: the starting line-up is taken from who is on the field.
-    void lineup_confirmed();
+    // The line-up dialog's answer: the players of both teams on the field (by id); the starting
+    // line-up is taken from them.
+    void lineup_confirmed(const std::vector<int32_t>& on_field);
+    // All of it at once, as a match set up with the menu: the teams, their positions (asked where a
+    // player has several roles), the line-up. False when `teams` are not two teams of the league.
+    bool set_up_match(TMatchTeams teams, const std::vector<int32_t>& on_field);
 
     // ---- recording events ----
     void choose_event_type(int index);
@@ -313,7 +318,7 @@ private:
     void show_rejection(const std::string& message) override;
     void warn_removal(const std::string& message) override;
     bool referees_confirm_snitch() override;
-    void run_timeout(int row) override;
+    std::optional<std::string> run_timeout(int row) override;
     bool offer_save_after_snitch() override { return settings_.offer_save_after_snitch; }
     void save_protocol() override;
     void remove_log_row(int row) override { log_.remove_log_row(row); }
@@ -373,11 +378,11 @@ private:
     TSessionChange change_;
     int depth_ = 0;
     bool telling_ = false;  // the listeners are being told what changed
-    bool unsaved_ = false;
     std::unique_ptr<TMatchJournal> journal_;
     TMatchHistory history_{log_};
-    // The operation set up, rebuilt or emptied the match: nothing before it can be undone.
-    bool forget_history_ = false;
+    // The operation set up, rebuilt or emptied the match: nothing before it can be undone. The match is
+    // then saved (a protocol opened, nothing at all) or not (a match set up or restored).
+    std::optional<bool> forget_history_;
     bool event_stopped_clock_ = false;  // the clock stands because an event (a catch) stopped it
     bool timeout_running_ = false;      // the timeout dialog is open: the board says «Таймаут»
     bool save_asked_ = false;           // a catch asked for the save offer; made when its operation ends

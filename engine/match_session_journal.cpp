@@ -120,7 +120,7 @@ TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::p
     if (!result.restored) {
         return result;
     }
-    forget_history_ = true;  // what came before is in the journal, not in this run's history
+    forget_history_ = false;  // what came before is in the journal, not in this run's history
     opened_protocol_ = result.protocol_file;
     journal_wanted_ = true;
     journal_state(result.journal_problem);
@@ -141,7 +141,6 @@ TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::p
     change_.clock = true;
     change_.settings = true;
     change_.log = true;
-    unsaved_ = true;
     return result;
 }
 

@@ -6,8 +6,8 @@
 #include "match_session.h"
 
 void TMatchSession::close_history_change() {
-    if (std::exchange(forget_history_, false)) {
-        history_.clear();
+    if (const std::optional<bool> saved = std::exchange(forget_history_, std::nullopt)) {
+        history_.clear(*saved);
         change_.history = true;
         return;
     }

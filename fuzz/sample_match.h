@@ -22,7 +22,7 @@
 // The sample match as set up: nothing counted, nothing pending, the clock at zero.
 inline void prepare_sample(TMatch& match) {
     reset_counters(match);
-    match.match_teams = {-1, 1, 2};
+    seat_teams(match, 1, 2);
     match.param_queue.clear();
     match.starting_lineup.reset();
     match.last_choice.clear();
@@ -130,7 +130,7 @@ public:
     void toggle_clock() override {}
     bool clock_running() const override { return false; }
     void event_stops_clock(bool, int) override {}
-    void run_timeout(int) override {}
+    std::optional<std::string> run_timeout(int) override { return std::nullopt; }
     bool offer_save_after_snitch() override { return true; }
     void save_protocol() override {}
     void remove_log_row(int) override { removed = true; }

@@ -43,14 +43,6 @@ int32_t team_of_side(const TMatch& match, int side) {
     return match.match_teams[side];
 }
 
-int side_of_control_name(const std::string& name) {
-    if (name.empty()) {
-        return 0;
-    }
-    const char last = name.back();
-    return last == '1' ? 1 : last == '2' ? 2 : 0;
-}
-
 TTeam* find_team(const TMatch& match, int32_t team_id) {
     if (team_id < 0 || static_cast<std::size_t>(team_id) >= match.teams_table.size()) {
         return nullptr;

@@ -90,7 +90,8 @@ constexpr int32_t number_of_player(int32_t id) {
     return id % 100;
 }
 
-// Everything one run keeps about the match. The window owns one instance.
+// Everything one run keeps about the match. The session owns it and is the only one to write it;
+// what a dialog works with while it is open is the dialog's own.
 struct TMatch {
     std::vector<std::unique_ptr<TTeam>> teams_table;  // index = team id; empty entries allowed
     std::array<int32_t, 3> match_teams{-1, -1, -1};   // entries 1 and 2 are used; -1 = no team
@@ -106,9 +107,6 @@ struct TMatch {
     uint32_t clock_accumulated = 0;
     uint32_t clock_start_tick = 0;
     bool clock_running = false;
-    uint32_t timeout_start_tick = 0;
-    std::vector<int32_t> team_choice_ids;
-    std::vector<int32_t> browser_team_ids;
 };
 
 // nick when it is not empty (blanks count as a nickname), otherwise fio.
@@ -117,15 +115,19 @@ const std::string& display_name(const TPlayer& player);
 // The first letter of the role name of a position; empty for a position outside 0..3.
 std::string role_letter(int position);
 
+// The two teams of a match, as the team selection answers: side 1, then side 2.
+struct TMatchTeams {
+    int32_t first = -1;
+    int32_t second = -1;
+    bool operator==(const TMatchTeams&) const = default;
+};
+
 // The two teams of the match by their ids, side 1 first (-1: no team there). Only the parts that own
 // a match call it: the session, and what rebuilds a match from a file.
 void seat_teams(TMatch& match, int32_t first, int32_t second);
 
 // The team of a side (1 or 2); -1 for no team or any other side.
 int32_t team_of_side(const TMatch& match, int side);
-
-// The side (1 or 2) named by the last character of a control's name; 0 when it names none.
-int side_of_control_name(const std::string& name);
 
 // Lookups that are safe for any value: nullptr where the table has no entry.
 TTeam* find_team(const TMatch& match, int32_t team_id);

@@ -342,19 +342,23 @@ void TMainForm::N3Click() {
     ensure_teams();
     close_log_editor();  // what an open cell shows is committed to the match it was typed for
     session_->begin_new_match();
+    std::optional<TMatchTeams> teams;
     {
         TTeamSelectForm selection(this, session_->match());
         selection.exec();
+        teams = selection.chosen();
     }
-    if (!session_->teams_chosen()) {
+    if (!session_->teams_chosen(teams)) {
         return;  // the selection was abandoned: the match in progress goes on
     }
     session_->choose_positions();
+    std::vector<int32_t> on_field;
     {
         TStartForm lineups(this, session_->match(), warn_lineup_size());
         lineups.exec();
+        on_field = lineups.on_field();
     }
-    session_->lineup_confirmed();
+    session_->lineup_confirmed(on_field);
     lbEvents->setFocus();  // the entry keys work from here on
 }
 

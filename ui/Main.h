@@ -68,7 +68,7 @@ public:
     }
     void report_skipped_at_load();
 
-    TMatch& match() { return session().match(); }
+    const TMatch& match() { return session().match(); }
     QString save_folder() const;
 
     // The settings, as the menu's check marks show them.
@@ -163,7 +163,7 @@ private:
     void session_changed(const TSessionChange& change) override;
     // The session's questions, answered with the dialogs.
     bool referees_confirm_snitch() override;
-    void run_timeout(int row) override;
+    std::optional<std::string> run_timeout(int row) override;
     void warn_removal(const std::string& message) override;
     void save_protocol() override { N8Click(); }
     bool confirm_delete() override;

@@ -299,18 +299,14 @@ void TMainForm::refresh_team_grids() {
 }
 
 void TMainForm::refresh_score_labels() {
-    for (QLabel* label : findChildren<QLabel*>()) {
-        const int tag = label->property("tag").toInt();
-        if (tag == 20) {
-            const int side = side_of_control_name(to_std_string(label->objectName()));
-            if (const auto text = score_label_text(session_->match(), side)) {
-                label->setText(to_qstring(*text));
-            }
+    for (const int side : {1, 2}) {
+        if (const auto text = score_label_text(session_->match(), side)) {
+            (side == 1 ? lbScore1 : lbScore2)->setText(to_qstring(*text));
         }
-        if (tag >= 10) {
-            label->resize(100, label->height());
-            label->setAlignment(Qt::AlignHCenter | (label->alignment() & Qt::AlignVertical_Mask));
-        }
+    }
+    for (QLabel* label : {lbShort1, lbShort2, lbScore1, lbScore2}) {
+        label->resize(100, label->height());
+        label->setAlignment(Qt::AlignHCenter | (label->alignment() & Qt::AlignVertical_Mask));
     }
 }
 
@@ -321,9 +317,10 @@ bool TMainForm::referees_confirm_snitch() {
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TMainForm::run_timeout(int row) {
-    TTimeoutForm timeout(this, session_->match(), session_->log(), row, tick_);
+std::optional<std::string> TMainForm::run_timeout(int /*row*/) {
+    TTimeoutForm timeout(this, tick_);
     timeout.exec();
+    return timeout.comment();
 }
 
 void TMainForm::warn_removal(const std::string& message) {

@@ -19,7 +19,7 @@ const char* const not_seven_1 = "В команде ";
 const char* const not_seven_2 = " количество игроков на поле не равно семи";
 }  // namespace
 
-TStartForm::TStartForm(QWidget* owner, TMatch& match, bool warn_size)
+TStartForm::TStartForm(QWidget* owner, const TMatch& match, bool warn_size)
     : QDialog(owner), match_(match), warn_size_(warn_size) {
     set_up_dialog(this, "StartForm", caption_text, QSize(514, 588), false);
 
@@ -43,6 +43,13 @@ TStartForm::TStartForm(QWidget* owner, TMatch& match, bool warn_size)
 
     fill(1, CheckListBox1, Label3);
     fill(2, CheckListBox2, Label4);
+    for (int side = 1; side <= 2; ++side) {
+        for (const TPlayer* player : players_of(side)) {
+            if (player->on_field == 1) {
+                on_field_.push_back(player->id);
+            }
+        }
+    }
     // Each list by its team; its counter says how many are ticked.
     CheckListBox1->setAccessibleName(QStringLiteral("Стартовый состав: %1").arg(Label3->text()));
     CheckListBox2->setAccessibleName(QStringLiteral("Стартовый состав: %1").arg(Label4->text()));
@@ -53,8 +60,8 @@ TStartForm::TStartForm(QWidget* owner, TMatch& match, bool warn_size)
     connect(CheckListBox2, &QListWidget::itemChanged, this, [this] { count(CheckListBox2, Label2); });
 }
 
-std::vector<TPlayer*> TStartForm::players_of(int side) const {
-    std::vector<TPlayer*> players;
+std::vector<const TPlayer*> TStartForm::players_of(int side) const {
+    std::vector<const TPlayer*> players;
     if (const TTeam* team = find_team(match_, team_of_side(match_, side))) {
         for (const auto& player : team->players) {
             if (player) {
@@ -102,12 +109,15 @@ void TStartForm::BitBtn1Click() {
         warned = warn_unless_seven(Label2, 2);            // side 2 first,
         warned = warn_unless_seven(Label1, 1) || warned;  // then side 1
     }
-    // The flags follow the check marks at every press, a refused one included.
+    // The answer follows the check marks at every press, a refused one included.
+    on_field_.clear();
     for (int side = 1; side <= 2; ++side) {
         QListWidget* list = side == 1 ? CheckListBox1 : CheckListBox2;
-        const std::vector<TPlayer*> players = players_of(side);
+        const std::vector<const TPlayer*> players = players_of(side);
         for (std::size_t k = 0; k < players.size() && static_cast<int>(k) < list->count(); ++k) {
-            players[k]->on_field = list->item(static_cast<int>(k))->checkState() == Qt::Checked ? 1 : 0;
+            if (list->item(static_cast<int>(k))->checkState() == Qt::Checked) {
+                on_field_.push_back(players[k]->id);
+            }
         }
     }
     if (!warned) {

@@ -15,9 +15,13 @@ class TStartForm : public QDialog {
 
 public:
     // `warn_size` is the setting that asks for exactly seven players on the field.
-    TStartForm(QWidget* owner, TMatch& match, bool warn_size);
+    TStartForm(QWidget* owner, const TMatch& match, bool warn_size);
 
     void BitBtn1Click();
+    // The answer: the ids of both teams' players on the field, as the last press of the Yes button
+    // left them (a press refused for a team without seven included); as they stood before the
+    // dialog when it was never pressed.
+    const std::vector<int32_t>& on_field() const { return on_field_; }
 
 protected:
     // No cancel button: Esc throws nothing away, and Enter confirms as the Yes button does.
@@ -26,11 +30,12 @@ protected:
 private:
     void fill(int side, QListWidget* list, QLabel* title);
     void count(QListWidget* list, QLabel* counter);
-    std::vector<TPlayer*> players_of(int side) const;
+    std::vector<const TPlayer*> players_of(int side) const;
     bool warn_unless_seven(QLabel* counter, int side);
 
-    TMatch& match_;
+    const TMatch& match_;
     bool warn_size_;
+    std::vector<int32_t> on_field_;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
     QListWidget* CheckListBox1 = nullptr;

@@ -13,7 +13,7 @@ const char* const choose_caption = "Выбрать";
 const char* const two_teams_message = "Надо выбрать две разные команды!";
 }  // namespace
 
-TTeamSelectForm::TTeamSelectForm(QWidget* owner, TMatch& match) : QDialog(owner), match_(match) {
+TTeamSelectForm::TTeamSelectForm(QWidget* owner, const TMatch& match) : QDialog(owner), match_(match) {
     set_up_dialog(this, "TeamSelectForm", caption_text, QSize(404, 137), false);
 
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
@@ -28,12 +28,12 @@ TTeamSelectForm::TTeamSelectForm(QWidget* owner, TMatch& match) : QDialog(owner)
     connect(Button1, &QPushButton::clicked, this, &TTeamSelectForm::Button1Click);
 
     // Team 0 is a file without an id: it is never offered for a match.
-    match_.team_choice_ids.clear();
+    team_choice_ids.clear();
     for (std::size_t id = 1; id < match_.teams_table.size(); ++id) {
         if (const TTeam* team = match_.teams_table[id].get()) {
             ComboBox1->addItem(to_qstring(team->name));
             ComboBox2->addItem(to_qstring(team->name));
-            match_.team_choice_ids.push_back(static_cast<int32_t>(id));
+            team_choice_ids.push_back(static_cast<int32_t>(id));
         }
     }
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
@@ -43,13 +43,13 @@ TTeamSelectForm::TTeamSelectForm(QWidget* owner, TMatch& match) : QDialog(owner)
 void TTeamSelectForm::Button1Click() {
     const int first = ComboBox1->currentIndex();
     const int second = ComboBox2->currentIndex();
-    const int count = static_cast<int>(match_.team_choice_ids.size());
+    const int count = static_cast<int>(team_choice_ids.size());
     // Entries are told apart by their place: two teams of one name are two entries.
     if (first < 0 || second < 0 || first == second || first >= count || second >= count) {
         plain_information(this, QStringLiteral("Fieldtally"), QString::fromUtf8(two_teams_message));
         return;
     }
-    match_.match_teams[1] = match_.team_choice_ids[static_cast<std::size_t>(first)];
-    match_.match_teams[2] = match_.team_choice_ids[static_cast<std::size_t>(second)];
+    chosen_ = TMatchTeams{team_choice_ids[static_cast<std::size_t>(first)],
+                          team_choice_ids[static_cast<std::size_t>(second)]};
     accept();
 }

@@ -21,7 +21,7 @@ const char* const roles_locked_message =
     "конфигурационном файле";
 }  // namespace
 
-TTeamsForm::TTeamsForm(QWidget* owner, TMatch& match) : QDialog(owner), match_(match) {
+TTeamsForm::TTeamsForm(QWidget* owner, const TMatch& match) : QDialog(owner), match_(match) {
     set_up_dialog(this, "TeamsForm", caption_text, QSize(773, 489), true);
 
     make_label(this, "Label1", QStringLiteral("Список команд чемпионата"), {8, 8, 0, 0});
@@ -120,12 +120,12 @@ bool TTeamsForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TTeamsForm::FormShow() {
     const QSignalBlocker blocker(TeamsList);
-    match_.browser_team_ids.clear();
+    browser_team_ids.clear();
     TeamsList->clear();
     for (std::size_t id = 0; id < match_.teams_table.size(); ++id) {
         if (const TTeam* team = match_.teams_table[id].get()) {
             TeamsList->addItem(to_qstring(team->name));
-            match_.browser_team_ids.push_back(static_cast<int32_t>(id));
+            browser_team_ids.push_back(static_cast<int32_t>(id));
         }
     }
     if (TeamsList->count() > 0) {
@@ -137,10 +137,10 @@ void TTeamsForm::FormShow() {
 std::vector<const TPlayer*> TTeamsForm::players_of_chosen_team() const {
     std::vector<const TPlayer*> players;
     const int row = TeamsList->currentRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= match_.browser_team_ids.size()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= browser_team_ids.size()) {
         return players;
     }
-    if (const TTeam* team = find_team(match_, match_.browser_team_ids[static_cast<std::size_t>(row)])) {
+    if (const TTeam* team = find_team(match_, browser_team_ids[static_cast<std::size_t>(row)])) {
         for (const auto& player : team->players) {
             if (player) {
                 players.push_back(player.get());

@@ -17,7 +17,7 @@ class TTeamsForm : public QDialog {
     Q_OBJECT
 
 public:
-    TTeamsForm(QWidget* owner, TMatch& match);
+    TTeamsForm(QWidget* owner, const TMatch& match);
 
     void TeamsListClick();
     void PlayersListClick();
@@ -34,7 +34,8 @@ private:
     void show_player();
     std::vector<const TPlayer*> players_of_chosen_team() const;
 
-    TMatch& match_;
+    const TMatch& match_;
+    std::vector<int32_t> browser_team_ids;  // the team behind each entry of the team list
     QListWidget* TeamsList = nullptr;
     QListWidget* PlayersList = nullptr;
     QFrame* Panel1 = nullptr;

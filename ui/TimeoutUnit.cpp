@@ -20,8 +20,7 @@ const char* const lasted_text = "Длился ";
 constexpr uint32_t enter_after_ms = 500;
 }  // namespace
 
-TTimeoutForm::TTimeoutForm(QWidget* owner, TMatch& match, TLogRows& log, int row, TTickSource tick)
-    : QDialog(owner), match_(match), log_(log), row_(row), tick_(std::move(tick)) {
+TTimeoutForm::TTimeoutForm(QWidget* owner, TTickSource tick) : QDialog(owner), tick_(std::move(tick)) {
     set_up_dialog(this, "TimeoutForm", caption_text, QSize(434, 102), true);
     move(403, 300);
 
@@ -47,16 +46,16 @@ TTimeoutForm::TTimeoutForm(QWidget* owner, TMatch& match, TLogRows& log, int row
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TTimeoutForm::Timer1Timer);
     Timer1->start();
-    enter_.ready = [this] { return ticks_between(match_.timeout_start_tick, tick_()) >= enter_after_ms; };
+    enter_.ready = [this] { return ticks_between(timeout_start_tick, tick_()) >= enter_after_ms; };
 }
 
 void TTimeoutForm::showEvent(QShowEvent* event) {
-    match_.timeout_start_tick = tick_();
+    timeout_start_tick = tick_();
     QDialog::showEvent(event);
 }
 
 void TTimeoutForm::Timer1Timer() {
-    Label2->setText(to_qstring(format_match_time(ticks_between(match_.timeout_start_tick, tick_()))));
+    Label2->setText(to_qstring(format_match_time(ticks_between(timeout_start_tick, tick_()))));
 }
 
 void TTimeoutForm::BitBtn1Click() {
@@ -67,7 +66,7 @@ void TTimeoutForm::BitBtn1Click() {
     if (!Edit1->text().isEmpty()) {
         comment += " (" + to_std_string(Edit1->text()) + ")";  // exactly as typed
     }
-    log_.set_cell(row_, log_comment_column, comment);
+    comment_ = std::move(comment);
     accept();
 }
 

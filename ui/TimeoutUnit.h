@@ -1,10 +1,12 @@
-// The timeout dialog: a stopwatch of its own and a comment, written into the timeout's log row.
+// The timeout dialog: a stopwatch of its own and a comment. Its answer is what the timeout's log row
+// is to say of it; the session writes it there.
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
+#include <optional>
+#include <string>
 
-#include "event_log.h"
-#include "model.h"
 #include "tick.h"
 #include "ui_common.h"
 
@@ -17,11 +19,13 @@ class TTimeoutForm : public QDialog {
     Q_OBJECT
 
 public:
-    // `row` is the log row of the timeout event, the one whose comment cell the dialog writes.
-    TTimeoutForm(QWidget* owner, TMatch& match, TLogRows& log, int row, TTickSource tick);
+    TTimeoutForm(QWidget* owner, TTickSource tick);
 
     void Timer1Timer();
     void BitBtn1Click();
+    // The answer: "Длился 00:45:3 (comment)", set when the timeout was ended with the button;
+    // nothing when the dialog was closed otherwise.
+    const std::optional<std::string>& comment() const { return comment_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -29,10 +33,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TMatch& match_;
-    TLogRows& log_;
-    int row_;
     TTickSource tick_;
+    uint32_t timeout_start_tick = 0;  // when the dialog was shown
+    std::optional<std::string> comment_;
     QLabel* Label2 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;

@@ -41,7 +41,7 @@ NOT_COVERED inline TMatch clone_match(const TMatch& match) {
         }
         copy.teams_table.push_back(std::move(team_copy));
     }
-    copy.match_teams = match.match_teams;
+    seat_teams(copy, match.match_teams[1], match.match_teams[2]);
     copy.event_types = match.event_types;
     copy.event_kinds = match.event_kinds;
     return copy;
@@ -82,7 +82,7 @@ NOT_COVERED inline void restore_clone(TMatch& copy, const TMatch& source,
             }
         }
     }
-    copy.match_teams = source.match_teams;
+    seat_teams(copy, source.match_teams[1], source.match_teams[2]);
     copy.param_queue.clear();
 }
 

@@ -47,9 +47,7 @@ public:
         referees = (referees >> 1) | (referees << 31);
         return yes;
     }
-    void run_timeout(int timeout_row) override {
-        session_.log().set_cell(timeout_row, log_comment_column, "Длился 00:00");
-    }
+    std::optional<std::string> run_timeout(int) override { return "Длился 00:00"; }
     void warn_removal(const std::string&) override {}
     void save_protocol() override {}
     bool confirm_delete() override { return delete_answer; }

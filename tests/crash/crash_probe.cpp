@@ -46,6 +46,7 @@
 #include "MenuUnit.h"
 #include "TimeoutUnit.h"
 #include "journal.h"
+#include "lineups.h"
 #include "session_state.h"
 
 extern char** environ;
@@ -189,19 +190,7 @@ int drive(const fs::path& folder, unsigned seed) {
     std::mt19937 random(seed);
 
     // The match: teams 1 and 2, the first seven of each on the field (positions asked in dialogs).
-    session.begin_new_match();
-    session.match().match_teams = {-1, 1, 2};
-    session.teams_chosen();
-    session.choose_positions();
-    for (int id : {1, 2}) {
-        int count = 0;
-        for (const auto& player : session.match().teams_table[static_cast<std::size_t>(id)]->players) {
-            if (player) {
-                player->on_field = count++ < 7 ? 1 : 0;
-            }
-        }
-    }
-    session.lineup_confirmed();
+    session.set_up_match({1, 2}, first_seven(session.match(), {1, 2}));
     QApplication::processEvents();
     say(shown_line(session));
 

@@ -19,7 +19,7 @@ class ValidateCommand : public testing::TestWithParam<TCheckCase> {};
 
 TEST_P(ValidateCommand, GivesTheFirstFailingCheckWithItsMessage) {
     TMatch match = make_fixture_match();
-    match.match_teams = GetParam().match_teams;
+    seat_teams(match, GetParam().match_teams[1], GetParam().match_teams[2]);
     const TValue result = validate_command(match, GetParam().command);
     EXPECT_EQ(result.status, GetParam().status) << '"' << GetParam().command << '"';
     EXPECT_EQ(result.text, GetParam().text) << '"' << GetParam().command << '"';

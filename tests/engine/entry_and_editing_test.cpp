@@ -217,7 +217,7 @@ TEST_F(Recording, AnEntryWhoseRowMovedIsAbandonedNotWrittenElsewhere) {
 }
 
 TEST_F(Recording, BeforeAMatchPlayerClicksChangeNothing) {
-    match.match_teams = {-1, -1, -1};
+    seat_teams(match, -1, -1);
     entry.StringGridClick(1, "1");
     entry.lbTitleClick(1);
     EXPECT_EQ(log.row_count(), 2);
@@ -370,7 +370,7 @@ TEST_F(Recording, ACommandNeverCountedIsNeverTakenBack) {
     open_and_type(1, 2, {"g", "g 901"});
     editor.lbAllEventsKeyDown(TLogKey::enter);
     EXPECT_EQ(score(9), 0);
-    match.match_teams = {-1, 9, 8};
+    seat_teams(match, 9, 8);
     window.row = 1;
     window.confirm = false;
     editor.lbAllEventsSelectCell(0, 1);

@@ -51,7 +51,7 @@ inline TMatch make_fixture_match() {
     add_player(*sparse, 0, 0, true, "Нулевой");
     add_player(*sparse, 2, 0, true, "Второй");
     match.teams_table[1] = std::move(sparse);
-    match.match_teams = {-1, 7, 8};
+    seat_teams(match, 7, 8);
 
     auto type = [](std::string name, std::string code, std::vector<std::string> params) {
         return TEvent{0, std::move(name), std::move(code), std::move(params), {}, {}};
@@ -103,7 +103,10 @@ public:
     }
     bool clock_running() const override { return running; }
     void event_stops_clock(bool, int) override { calls.push_back("clock"); }
-    void run_timeout(int row) override { calls.push_back("timeout " + std::to_string(row)); }
+    std::optional<std::string> run_timeout(int row) override {
+        calls.push_back("timeout " + std::to_string(row));
+        return std::nullopt;
+    }
     bool offer_save_after_snitch() override { return offer_save; }
     void save_protocol() override { calls.push_back("save"); }
     void remove_log_row(int row) override { calls.push_back("remove " + std::to_string(row)); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lineups.h"
 #include "match_session.h"
 #include "session_driver.h"
 #include "test_files.h"
@@ -25,19 +26,7 @@ protected:
     }
     // Teams 1 and 2, the first seven of each on the field.
     void set_up_match(TMatchSession& session) {
-        session.begin_new_match();
-        session.match().match_teams = {-1, 1, 2};
-        ASSERT_TRUE(session.teams_chosen());
-        session.choose_positions();
-        for (int id : {1, 2}) {
-            int count = 0;
-            for (const auto& player : session.match().teams_table[static_cast<std::size_t>(id)]->players) {
-                if (player) {
-                    player->on_field = count++ < 7 ? 1 : 0;
-                }
-            }
-        }
-        session.lineup_confirmed();
+        ASSERT_TRUE(session.set_up_match({1, 2}, first_seven(session.match(), {1, 2})));
     }
     // What a secretary does most, at random from `seed`: event types and players, then the log's
     // editing; the clock now and then.

@@ -209,7 +209,7 @@ TEST_F(MatchEngine, CountersHaveNoLowerBound) {
 
 TEST_F(MatchEngine, UndoFailsOnceTheTeamHasLeftTheMatch) {
     engine.apply_event("g 702", 1);
-    match.match_teams = {-1, 9, 8};
+    seat_teams(match, 9, 8);
     host.calls.clear();
     EXPECT_FALSE(engine.undo_event("g 702"));
     EXPECT_EQ(host.calls, (Calls{"rejection: На поле нет команды с ID=7"}));

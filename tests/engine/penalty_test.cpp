@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "config_loader.h"
 #include "encoding.h"
+#include "lineups.h"
 #include "match_session.h"
 #include "protocol_reader.h"
 #include "session_driver.h"
@@ -36,18 +37,8 @@ protected:
         config.write("events.ini", utf8_to_cp1251("[card]\nkind1=Грубость\nkind2=Задержка\nkind3=Спор\n"));
         session.set_tick_source([this] { return now; });
         ASSERT_TRUE(session.load_configuration(config.path()).missing.empty());
-        session.begin_new_match();
-        session.match().match_teams = {-1, 3, 5};
-        ASSERT_TRUE(session.teams_chosen());
-        session.choose_positions();
-        for (const int id : {3, 5}) {
-            for (const auto& player : session.match().teams_table[static_cast<std::size_t>(id)]->players) {
-                if (player) {
-                    player->on_field = 1;
-                }
-            }
-        }
-        session.lineup_confirmed();
+        ASSERT_TRUE(session.set_up_match(
+            {3, 5}, lineup_where(session.match(), {3, 5}, [](const TPlayer&, int) { return true; })));
         session.toggle_clock();  // at match time 00:00
     }
     // The match clock moves on by `ms` (read as the desk's timer reads it).
@@ -233,8 +224,7 @@ TEST_F(Penalties, TheBoxKeptRowByRowIsTheBoxRecountedFromTheLog) {
 
     // A new match starts from nothing.
     session.begin_new_match();
-    session.match().match_teams = {-1, 3, 5};
-    ASSERT_TRUE(session.teams_chosen());
+    ASSERT_TRUE(session.teams_chosen(TMatchTeams{3, 5}));
     same("a new match");
 }
 

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "encoding.h"
+#include "lineups.h"
 #include "match_session.h"
 #include "protocol.h"
 #include "protocol_reader.h"
@@ -24,7 +25,8 @@ public:
     int row = 1;
     int column = 2;
     bool yes_to_delete = true;
-    std::function<void()> on_question;  // what the window would see behind a dialog
+    std::function<void()> on_question;          // what the window would see behind a dialog
+    std::optional<std::string> timeout_answer;  // what the timeout's dialog answers
 
     bool referees_confirm_snitch() override {
         seen("referees");
@@ -34,7 +36,10 @@ public:
         }
         return yes;
     }
-    void run_timeout(int at) override { seen("timeout " + std::to_string(at)); }
+    std::optional<std::string> run_timeout(int at) override {
+        seen("timeout " + std::to_string(at));
+        return timeout_answer;
+    }
     void warn_removal(const std::string& message) override { seen("warning: " + message); }
     void save_protocol() override { seen("save"); }
     bool confirm_delete() override {
@@ -102,18 +107,7 @@ protected:
     }
     // Teams 3 and 5, every multi-role player as the last of his roles, numbers 1-4 on the field.
     void set_up_match() {
-        session.begin_new_match();
-        session.match().match_teams = {-1, 3, 5};  // as the team selection dialog writes them
-        ASSERT_TRUE(session.teams_chosen());
-        session.choose_positions();
-        for (int id : {3, 5}) {
-            for (const auto& player : session.match().teams_table[static_cast<std::size_t>(id)]->players) {
-                if (player) {
-                    player->on_field = player->id % 100 <= 4 ? 1 : 0;  // as the line-up dialog does
-                }
-            }
-        }
-        session.lineup_confirmed();
+        ASSERT_TRUE(session.set_up_match({3, 5}, numbers_up_to(session.match(), {3, 5}, 4)));
         listener.changes.clear();
         script.asked.clear();
     }
@@ -153,8 +147,7 @@ TEST_F(Session, LoadsTheConfigurationAndNamesWhatIsMissing) {
 
 TEST_F(Session, SettingAMatchUpAsksForPositionsAndKeepsTheLineUp) {
     session.begin_new_match();
-    session.match().match_teams = {-1, 5, 3};
-    ASSERT_TRUE(session.teams_chosen());
+    ASSERT_TRUE(session.teams_chosen(TMatchTeams{5, 3}));
     ASSERT_EQ(listener.changes.size(), 1u);
     EXPECT_TRUE(listener.changes[0].teams);
     session.choose_positions();
@@ -165,15 +158,14 @@ TEST_F(Session, SettingAMatchUpAsksForPositionsAndKeepsTheLineUp) {
                                 "играет в этом матче?"}));  // side 1 first
     EXPECT_EQ(player(505).position, 3);
     EXPECT_EQ(session.match().last_choice, "Вратарь");
-    session.match().teams_table[5]->players[2]->on_field = 1;
-    session.lineup_confirmed();
+    session.lineup_confirmed({502});
     EXPECT_EQ(*session.match().starting_lineup, std::vector<std::string>{"502"});
     EXPECT_TRUE(session.has_unsaved_changes());
 
     // A selection abandoned later keeps the match that was in progress.
     session.begin_new_match();
     EXPECT_EQ(session.match().match_teams[1], -1);
-    EXPECT_FALSE(session.teams_chosen());
+    EXPECT_FALSE(session.teams_chosen(std::nullopt));
     EXPECT_EQ(session.match().match_teams[1], 5);
     EXPECT_EQ(session.match().match_teams[2], 3);
 }
@@ -298,11 +290,13 @@ TEST_F(Session, ADeniedCatchRemovesItsRowAndATimeoutPausesTheClock) {
     script.on_question = [&] {
         running_behind.push_back(session.clock_running() || !listener.changes.back().clock);
     };
+    script.timeout_answer = "Длился 00:12:0 (травма)";
     session.choose_event_type(2);
     session.pick_team(2);
     EXPECT_EQ(script.asked.back(), "timeout 1");
     EXPECT_EQ(running_behind.back(), false);  // paused around the dialog, and shown so
     EXPECT_TRUE(session.clock_running());
+    EXPECT_EQ(cell(1, log_comment_column), "Длился 00:12:0 (травма)");  // the dialog's answer, in its row
 }
 
 // The clock counts only time played: a timeout at a standing clock leaves it standing and adds
@@ -397,6 +391,36 @@ TEST_F(Session, SavingWritesTheProtocolAndClearsTheChanges) {
 
     const TMatchSession::TSaved failed = session.save_protocol(config.path() / "missing" / "match.fty");
     ASSERT_TRUE(failed.error.has_value());
+    EXPECT_TRUE(session.has_unsaved_changes());
+}
+
+// Saved is a point of the change history: undo away from it is a change, redo back to it is not.
+TEST_F(Session, TheSavedStateFollowsUndoAndRedo) {
+    set_up_match();
+    EXPECT_TRUE(session.has_unsaved_changes());  // a match set up is not saved yet
+    goal(301);
+    goal(302);
+    ASSERT_FALSE(session.save_protocol(config.path() / "match.fty").error);
+    EXPECT_FALSE(session.has_unsaved_changes());
+    ASSERT_TRUE(session.undo());
+    EXPECT_TRUE(session.has_unsaved_changes());
+    ASSERT_TRUE(session.redo());
+    EXPECT_FALSE(session.has_unsaved_changes());  // back where it was saved
+    ASSERT_TRUE(session.undo());
+    goal(303);  // another way from the save: the saved log can no longer be come back to
+    EXPECT_TRUE(session.has_unsaved_changes());
+    ASSERT_TRUE(session.undo());
+    EXPECT_TRUE(session.has_unsaved_changes());
+    EXPECT_FALSE(session.redo() && !session.has_unsaved_changes());
+
+    // Saved halfway through an entry: giving it up is no change, finishing one is.
+    session.choose_event_type(0);
+    ASSERT_FALSE(session.save_protocol(config.path() / "match.fty").error);
+    EXPECT_FALSE(session.has_unsaved_changes());
+    session.press_entry_key(TEntryKey{TEntryKey::backspace, {}, 0});
+    EXPECT_FALSE(session.has_unsaved_changes());
+    session.choose_event_type(0);
+    session.pick_player(1, "4");
     EXPECT_TRUE(session.has_unsaved_changes());
 }
 

@@ -84,7 +84,7 @@ TEST(ScoreBoard, ShowsEachSidesScoreAndNothingForAnEmptySide) {
     find_team(match, 8)->score = 60;
     EXPECT_EQ(score_label_text(match, 1), "0");
     EXPECT_EQ(score_label_text(match, 2), "60");
-    match.match_teams = {-1, -1, -1};
+    seat_teams(match, -1, -1);
     EXPECT_EQ(score_label_text(match, 1), std::nullopt);
 }
 

@@ -24,9 +24,9 @@ public:
         ++asked;
         return true;
     }
-    void run_timeout(int row) override {
+    std::optional<std::string> run_timeout(int row) override {
         ++asked;
-        TSessionDriver::run_timeout(row);
+        return TSessionDriver::run_timeout(row);
     }
     void save_protocol() override { ++asked; }
     bool confirm_delete() override {
@@ -43,7 +43,7 @@ public:
         for (const auto& player : session.match().teams_table[static_cast<std::size_t>(side)]->players) {
             if (player && (player->on_field == 1) == on_field &&
                 (position < 0 || player->position == position)) {
-                return player->id % 100;
+                return number_of_player(player->id);
             }
         }
         ADD_FAILURE() << "no such player on side " << side;

@@ -49,9 +49,10 @@ TEST(Model, PlayerIdsDecodeToTeamAndNumberAndNeverIndexOutside) {
     EXPECT_EQ(team_of_side(match, 2), -1);
     EXPECT_EQ(team_of_side(match, 0), -1);
     EXPECT_FALSE(match.starting_lineup.has_value());
-    EXPECT_EQ(side_of_control_name("StringGrid2"), 2);
-    EXPECT_EQ(side_of_control_name("lbScore1"), 1);
-    EXPECT_EQ(side_of_control_name("Panel3"), 0);
+    EXPECT_EQ(player_id(12, 3), 1203);
+    EXPECT_EQ(team_of_player(1203), 12);
+    EXPECT_EQ(number_of_player(1203), 3);
+    EXPECT_EQ(team_of_player(-1203), -12);  // truncated towards zero: no team's player
 }
 
 TEST(LoadTeams, FillsTeamsAndPlayersFromTheirSections) {

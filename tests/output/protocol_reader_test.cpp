@@ -36,7 +36,7 @@ std::string crlf(std::initializer_list<const char*> lines) {
 
 TEST(ProtocolReader, ReadsWhatTheWriterWrote) {
     TMatch match = league();
-    match.match_teams = {-1, 3, 5};
+    seat_teams(match, 3, 5);
     match.starting_lineup = std::vector<std::string>{"301", "304", "512"};
     const std::vector<std::array<std::string, 4>> rows = {
         {"Время", "Описание события", "Код", "Комментарий"},

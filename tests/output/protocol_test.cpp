@@ -34,7 +34,7 @@ TMatch small_match() {
     match.teams_table.resize(6);
     match.teams_table[3] = team(3, "Третьи", "Тр", {1, 2, 3, 4, 5, 6, 7});
     match.teams_table[5] = team(5, "Пятые", "Пт", {12});
-    match.match_teams = {-1, 3, 5};
+    seat_teams(match, 3, 5);
     match.starting_lineup = std::vector<std::string>{"301", "304", "512"};
     return match;
 }
@@ -116,7 +116,7 @@ TEST(ReportLayout, RowsFollowThePlayerNumbers) {
 
     match.teams_table[5]->players.clear();  // an empty roster: its name line only
     EXPECT_EQ(report_cells(match).back(), TReportCell::of_number(12, 3, 0));
-    match.match_teams = {-1, -1, -1};
+    seat_teams(match, -1, -1);
     EXPECT_TRUE(report_cells(match).empty());
 }
 
@@ -287,7 +287,7 @@ TEST_F(ReportBook, PrintedItIsOnePageWhateverTheNumbers) {
             }
         }
     }
-    full.match_teams = {-1, 3, 7};
+    seat_teams(full, 3, 7);
     full.teams_table[3]->score = 150;
     full.teams_table[7]->score = 90;
     fs::remove(path);

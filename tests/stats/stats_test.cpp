@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "companion.h"
 #include "encoding.h"
+#include "lineups.h"
 #include "match_session.h"
 #include "stats_cli.h"
 #include "test_files.h"
@@ -291,18 +292,7 @@ TEST_F(Stats, EachMatchCountsOnceAndOnlyForItsOwnLeague) {
 TEST_F(Stats, AMatchCorrectedBetweenItsSavesCountsOnce) {
     TMatchSession desk;
     desk.load_configuration(config);
-    desk.begin_new_match();
-    desk.match().match_teams = {-1, 1, 2};
-    ASSERT_TRUE(desk.teams_chosen());
-    desk.choose_positions();
-    for (int id : {1, 2}) {
-        for (const auto& player : desk.match().teams_table[static_cast<std::size_t>(id)]->players) {
-            if (player) {
-                player->on_field = player->id % 100 <= 4 ? 1 : 0;
-            }
-        }
-    }
-    desk.lineup_confirmed();
+    ASSERT_TRUE(desk.set_up_match({1, 2}, numbers_up_to(desk.match(), {1, 2}, 4)));
     auto goal = [&desk](int side, const char* number) {
         desk.choose_event_type(0);
         desk.pick_player(side, number);

@@ -114,13 +114,11 @@ TEST_F(Accessibility, TheMainWindowNamesEveryControlAndSpeaksTheRowColours) {
 
 TEST_F(Accessibility, EveryDialogNamesItsControlsAndTabsInReadingOrder) {
     std::string last_choice;
-    TLogRows& log = form->session().log();
     std::vector<std::unique_ptr<QWidget>> dialogs;
     dialogs.push_back(std::make_unique<TTeamSelectForm>(form.get(), form->match()));
     dialogs.push_back(std::make_unique<TStartForm>(form.get(), form->match(), false));
     dialogs.push_back(std::make_unique<TTeamsForm>(form.get(), form->match()));
-    dialogs.push_back(
-        std::make_unique<TTimeoutForm>(form.get(), form->match(), log, 1, [this] { return now; }));
+    dialogs.push_back(std::make_unique<TTimeoutForm>(form.get(), [this] { return now; }));
     auto menu = std::make_unique<TMenuForm>(form.get(), last_choice);
     menu->set_question("Вопрос?", {"Охотник", "Вратарь"});
     dialogs.push_back(std::move(menu));

@@ -135,26 +135,21 @@ TEST(ChoiceDialog, TheHiddenCancelButtonGives99998AndNoText) {
 
 class TimeoutDialog : public testing::Test {
 protected:
-    void SetUp() override {
-        log.append_row();
-        log.append_row();
-        log.set_cell(1, 3, "earlier comment");
-    }
     void run(TStep step) {
         TModalScript script({std::move(step)});
-        TTimeoutForm form(nullptr, match, log, 1, [this] { return now; });
+        TTimeoutForm form(nullptr, [this] { return now; });
         form.exec();
         seen = script.seen;
+        answer = form.comment();
     }
-    std::string comment() { return log.log().cell(1, 3); }
+    std::string comment() { return answer.value_or("<no answer>"); }
 
-    TMatch match;
-    TEventLogModel log;
     uint32_t now = 5000;
     QStringList seen;
+    std::optional<std::string> answer;
 };
 
-TEST_F(TimeoutDialog, WritesItsLengthIntoTheRowItWasGiven) {
+TEST_F(TimeoutDialog, AnswersWithItsLengthFromWhenItWasShown) {
     run([this](QWidget* modal, TModalScript& script) {
         script.seen << modal->windowTitle()
                     << QString::number(modal->x()) + "," + QString::number(modal->y());
@@ -164,8 +159,6 @@ TEST_F(TimeoutDialog, WritesItsLengthIntoTheRowItWasGiven) {
     });
     EXPECT_EQ(seen, (QStringList{"Таймаут", "403,300"}));
     EXPECT_EQ(comment(), "Длился 00:45:3");
-    EXPECT_EQ(match.timeout_start_tick, 5000u);
-    EXPECT_EQ(log.log().cell(2, 3), "");
 }
 
 TEST_F(TimeoutDialog, ACommentFollowsInParenthesesAndEnterFinishes) {
@@ -206,14 +199,14 @@ TEST_F(TimeoutDialog, TheLengthIsMeasuredWhenTheTimeoutEnds) {
     EXPECT_EQ(comment(), "Длился 00:00:7");
 }
 
-TEST_F(TimeoutDialog, TheCloseBoxWritesNothingAndEscDoesNothing) {
+TEST_F(TimeoutDialog, TheCloseBoxAnswersNothingAndEscDoesNothing) {
     run([](QWidget* modal, TModalScript& script) {
         QTest::keyClick(modal->findChild<QLineEdit*>("Edit1"), Qt::Key_Escape);
         script.seen << (modal->isVisible() ? "open after Esc" : "closed by Esc");
         modal->close();
     });
     EXPECT_EQ(seen, QStringList{"open after Esc"});
-    EXPECT_EQ(comment(), "earlier comment");
+    EXPECT_EQ(answer, std::nullopt);  // the row keeps what its comment said
 }
 
 TEST_F(TimeoutDialog, ItsOwnTimerCountsTheLength) {
@@ -280,9 +273,8 @@ TEST(TeamSelection, OffersTeamsFromOneInIdOrderAndNeedsTwoDifferentOnes) {
     form.exec();
     EXPECT_EQ(script.seen, (QStringList{"Выберите команды, участвующие в матче", "Вторые", "Пятые", "Вторые",
                                         "0/1", "Надо выбрать две разные команды!", "still open"}));
-    EXPECT_EQ(match.team_choice_ids, (std::vector<int32_t>{2, 5, 7}));
-    EXPECT_EQ(match.match_teams[1], 5);
-    EXPECT_EQ(match.match_teams[2], 2);
+    EXPECT_EQ(form.chosen(), (TMatchTeams{5, 2}));
+    EXPECT_EQ(match.match_teams[1], -1);  // the answer is the session's to apply
 }
 
 TEST(TeamSelection, ClosingItChoosesNothingAndOneTeamCannotPlay) {
@@ -297,8 +289,7 @@ TEST(TeamSelection, ClosingItChoosesNothingAndOneTeamCannotPlay) {
     TTeamSelectForm form(nullptr, match);
     form.exec();
     EXPECT_EQ(script.seen, QStringList{"Надо выбрать две разные команды!"});
-    EXPECT_EQ(match.match_teams[1], -1);
-    EXPECT_EQ(match.match_teams[2], -1);
+    EXPECT_EQ(form.chosen(), std::nullopt);
 }
 
 // Checks the entries of a line-up list with the space bar, as a person might.
@@ -311,7 +302,7 @@ void check_rows(QListWidget* list, std::initializer_list<int> rows) {
 
 TEST(LineUps, CountsLiveAndWarnsSideTwoFirstWhileTheFlagsFollowTheMarks) {
     TMatch match = league();
-    match.match_teams = {-1, 2, 5};
+    seat_teams(match, 2, 5);
     match.teams_table[5]->players[2]->position = 3;
     TModalScript script({[](QWidget* modal, TModalScript& script) {
                              auto* first = modal->findChild<QListWidget*>("CheckListBox1");
@@ -339,15 +330,17 @@ TEST(LineUps, CountsLiveAndWarnsSideTwoFirstWhileTheFlagsFollowTheMarks) {
               (QStringList{"s2", "s5", "Игрок 502 (В)", "Игрок 202 (О)", "Всего: 6", "Всего: 2"}));
     EXPECT_EQ(script.seen[6], "В команде Пятые количество игроков на поле не равно семи");
     EXPECT_EQ(script.seen.last(), "still open");
-    // The flags already follow the marks, although the dialog was closed without confirming.
-    EXPECT_EQ(match.teams_table[2]->players[7]->on_field, 1);
-    EXPECT_EQ(match.teams_table[2]->players[8]->on_field, 0);
-    EXPECT_EQ(match.teams_table[5]->players[5]->on_field, 1);
+    // The answer already follows the marks, although the dialog was closed without confirming.
+    const std::vector<int32_t>& on = form.on_field();
+    EXPECT_NE(std::find(on.begin(), on.end(), 207), on.end());
+    EXPECT_EQ(std::find(on.begin(), on.end(), 208), on.end());
+    EXPECT_NE(std::find(on.begin(), on.end(), 505), on.end());
+    EXPECT_EQ(on.size(), 9u);
 }
 
 TEST(LineUps, BothSidesShortOfSevenGiveTwoMessagesSideTwoFirst) {
     TMatch match = league();
-    match.match_teams = {-1, 2, 5};
+    seat_teams(match, 2, 5);
     TModalScript script({[](QWidget* modal, TModalScript& script) {
                              check_rows(modal->findChild<QListWidget*>("CheckListBox1"), {0, 1, 2});
                              modal->findChild<QPushButton*>("BitBtn1")->click();
@@ -364,16 +357,14 @@ TEST(LineUps, BothSidesShortOfSevenGiveTwoMessagesSideTwoFirst) {
 
 TEST(LineUps, WithoutTheSettingAnyNumberIsAccepted) {
     TMatch match = league();
-    match.match_teams = {-1, 2, 5};
+    seat_teams(match, 2, 5);
     TModalScript script({[](QWidget* modal, TModalScript&) {
         check_rows(modal->findChild<QListWidget*>("CheckListBox2"), {1});
         modal->findChild<QPushButton*>("BitBtn1")->click();
     }});
     TStartForm form(nullptr, match, false);
     EXPECT_EQ(form.exec(), QDialog::Accepted);
-    EXPECT_EQ(match.teams_table[5]->players[5]->on_field, 1);
-    EXPECT_EQ(match.teams_table[5]->players[2]->on_field, 0);
-    EXPECT_EQ(match.teams_table[2]->players[1]->on_field, 0);
+    EXPECT_EQ(form.on_field(), std::vector<int32_t>{505});
 }
 
 TEST(TeamBrowser, ListsEveryTeamAndShowsThePlayersDetails) {
@@ -417,7 +408,6 @@ TEST(TeamBrowser, ListsEveryTeamAndShowsThePlayersDetails) {
     form.exec();
     EXPECT_EQ(seen.title, ">>> UNDER CONSTRUCTION <<<");
     EXPECT_EQ(seen.teams, (QStringList{"Без номера", "Вторые", "Пятые", "Вторые"}));
-    EXPECT_EQ(match.browser_team_ids, (std::vector<int32_t>{0, 2, 5, 7}));
     EXPECT_EQ(seen.players, (QStringList{"Игрок 502", "Ник505"}));
     EXPECT_EQ(seen.name, "Игрок 502");
     EXPECT_EQ(seen.nick, "");

@@ -57,7 +57,7 @@ TEST_F(NewMatch, TeamsPositionsAndLineUpsSetUpTheWindow) {
     EXPECT_EQ(seen[2], "Уточнение");  // closed: asked again, then answered
     EXPECT_EQ(seen[3], "Всего: 2/Всего: 1");
 
-    TMatch& match = form->match();
+    const TMatch& match = form->match();
     EXPECT_EQ(match.match_teams[1], 3);
     EXPECT_EQ(match.match_teams[2], 5);
     EXPECT_EQ(text("lbTitle1"), "Третьи (3)");
@@ -84,9 +84,9 @@ TEST_F(NewMatch, TeamsPositionsAndLineUpsSetUpTheWindow) {
 
 TEST_F(NewMatch, ASecondMatchKeepsScoresStatisticsLogAndClock) {
     run_new_match({select_teams(2, 3), double_click_answer(0), double_click_answer(0), line_ups({0}, {0})});
-    TMatch& match = form->match();
-    find_team(match, 3)->score = 20;
-    find_player(match, 301)->goals = 2;
+    const TMatch& match = form->match();
+    ASSERT_TRUE(form->engine().apply_event("g 301", -1));
+    ASSERT_TRUE(form->engine().apply_event("g 301", -1));
     form->log_model().append_row();
     form->log_model().set_cell(1, 2, "g 301");
     QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);

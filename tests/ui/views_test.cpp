@@ -35,7 +35,8 @@ TEST(EventLogModel, RowOperationsKeepTheModelConsistent) {
     EXPECT_TRUE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
 }
 
-// A window with teams 1 and 2 in a match, set up by hand the way the new-match dialogs will.
+// A window with teams 1 and 2 in a match, set up as the new-match dialogs answer; the counters come
+// from events applied as the desk applies them.
 class MatchViews : public testing::Test {
 protected:
     void SetUp() override {
@@ -45,19 +46,20 @@ protected:
                      "[Player2]\nid=1\nfio=Chaser One\nnick=Уно\nrolecode=1\n"
                      "[Player3]\nid=2\nfio=Chaser Two\nrolecode=1\n"
                      "[Player4]\nid=4\nfio=Beater Four\nrolecode=2\n");
+        config.write("event_types.ini",
+                     "[event1]\nname=Goal\ncode=g\nparams=*\n[event2]\nname=Foul\ncode=f\nparams=*\n"
+                     "[event3]\nname=Tech\ncode=r\nparams=*\n[event4]\nname=Own\ncode=a\nparams=*\n"
+                     "[event5]\nname=Sub\ncode=c\nparams=? o\n");
+        write_second_team();
         form = std::make_unique<TMainForm>(config.path());
-        TMatch& match = form->match();
-        match.match_teams = {-1, 1, 2};
-        const int positions[] = {0, 0, 0, 3, 1};
-        for (const auto& player : match.teams_table[1]->players) {
-            if (player) {
-                player->position = static_cast<uint8_t>(positions[player->id % 100]);
-                player->on_field = player->id % 100 == 2 ? 0 : 1;
-            }
-        }
-        match.teams_table[2]->players[1]->on_field = 1;
+        TMatchSession& session = form->session();
+        session.set_questions(nullptr);  // every player has one role
+        ASSERT_TRUE(session.set_up_match({1, 2}, {101, 103, 104, 201}));
         show_and_activate(*form);
     }
+    virtual void write_second_team() {}
+    // An event as the desk applies it (no log row needed for what the tables show).
+    void apply(const char* command) { ASSERT_TRUE(form->engine().apply_event(command, -1)) << command; }
 
     QTableWidget* grid(int side) {
         return control<QTableWidget>(*form, side == 1 ? "StringGrid1" : "StringGrid2");
@@ -81,10 +83,9 @@ protected:
 };
 
 TEST_F(MatchViews, PlayerTablesListByPositionAndPaintByRoleAndField) {
-    form->match().teams_table[1]->players[1]->fouls = 2;
-    form->match().teams_table[1]->players[1]->tech_fouls = 1;
-    form->match().teams_table[1]->players[1]->goals = 3;
-    form->match().teams_table[1]->players[1]->own_goals = 1;
+    for (const char* command : {"f 101", "f 101", "r 101", "g 101", "g 101", "g 101", "a 101"}) {
+        apply(command);
+    }
     form->refresh_team_grids();
     EXPECT_EQ(row_texts(1, 0), (QStringList{"Уно", "1", "О", "2/1", "3 (1)"}));
     EXPECT_EQ(row_texts(1, 1), (QStringList{"Chaser Two", "2", "О", "0/0", "0"}));
@@ -102,36 +103,38 @@ TEST_F(MatchViews, PlayerTablesListByPositionAndPaintByRoleAndField) {
     EXPECT_EQ(cell_colour(1, 3, 0), QColor(204, 204, 255));  // keeper
 
     // A substitution greys the leaving player's row; rows keep their order.
-    form->match().teams_table[1]->players[1]->on_field = 0;
-    form->match().teams_table[1]->players[2]->on_field = 1;
+    apply("c 101 102");
     form->refresh_team_grids();
     EXPECT_EQ(row_texts(1, 0)[1], "1");
     EXPECT_EQ(cell_colour(1, 0, 0), QColor(221, 221, 221));
     EXPECT_EQ(cell_colour(1, 1, 0), QColor(255, 170, 170));
 }
 
-TEST_F(MatchViews, ATeamLargerThanTheTableGetsMoreRows) {
-    TTeam& team = *form->match().teams_table[2];
-    team.players.resize(21);
-    for (int number = 2; number <= 20; ++number) {
-        auto player = std::make_unique<TPlayer>();
-        player->id = 200 + number;
-        player->fio = "P" + std::to_string(number);
-        player->position = static_cast<uint8_t>(number % 4);
-        team.players[static_cast<std::size_t>(number)] = std::move(player);
+class LargeTeamViews : public MatchViews {
+protected:
+    void write_second_team() override {
+        std::string team = "[General]\nid=2\nname=Two\nshortname=Two\n[Player1]\nid=1\nfio=B\nrolecode=1\n";
+        for (int number = 2; number <= 20; ++number) {
+            team += "[Player" + std::to_string(number) + "]\nid=" + std::to_string(number) + "\nfio=P" +
+                    std::to_string(number) + "\nrolecode=" + std::to_string(1 << (number % 4)) + "\n";
+        }
+        config.write("teams/two.ini", team);
     }
-    form->refresh_team_grids();
+};
+
+TEST_F(LargeTeamViews, ATeamLargerThanTheTableGetsMoreRows) {
     EXPECT_EQ(grid(2)->rowCount(), 20);
     EXPECT_FALSE(grid(2)->item(19, 0)->text().isEmpty());
-    form->match().match_teams = {-1, 1, -1};  // a side without a team shows an empty table
+    form->session().begin_new_match();  // while teams are chosen, a side without a team: an empty table
     form->refresh_team_grids();
     EXPECT_EQ(grid(2)->rowCount(), 16);
     EXPECT_TRUE(grid(2)->item(0, 0)->text().isEmpty());
 }
 
 TEST_F(MatchViews, ScoreLabelsShowTheScoresCentredAndAHundredPixelsWide) {
-    form->match().teams_table[1]->score = 60;
-    form->match().teams_table[2]->score = 10;
+    for (const char* command : {"g 101", "g 101", "g 103", "g 103", "g 104", "g 104", "g 201"}) {
+        apply(command);
+    }
     form->refresh_score_labels();
     for (const char* name : {"lbScore1", "lbScore2", "lbShort1", "lbShort2"}) {
         auto* label = control<QLabel>(*form, name);
