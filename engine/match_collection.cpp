@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "companion.h"
+#include "moments.h"
 #include "sha256.h"
 
 namespace {
@@ -16,17 +17,8 @@ std::string quoted(const std::filesystem::path& path) {
 }
 
 std::string file_time_text(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto written = std::filesystem::last_write_time(file, error);
-    if (error) {
-        return {};
-    }
-    const std::time_t moment = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
-    std::tm local{};
-    localtime_r(&moment, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    const std::optional<int64_t> written = file_written_at(file);
+    return written ? written_moment(*written, false) : std::string();
 }
 
 // Whether `later` is the match of `earlier` saved again after more was entered (or the same saved

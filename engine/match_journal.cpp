@@ -13,107 +13,13 @@
 #include "integer.h"
 #include "match_clock.h"
 #include "match_identity.h"
+#include "moments.h"
+#include "text.h"
 
 namespace {
 
-const char* const declined_mark = " (не восстановлен)";
-const char* const copy_mark = " (до восстановления)";
-const char* const continued_mark = " (продолжен)";
 const char* const newer_version_text =
     "журнал записан более новой версией программы: записи, которых эта версия не знает, пропущены";
-
-// The record kinds, and the names they are written under.
-enum class TKind {
-    begin,
-    settings,
-    team,
-    player,
-    lineup,
-    row,
-    ready,
-    insert,
-    remove,
-    cell,
-    apply,
-    undo,
-    answer,
-    clock,
-    setting,
-    saved,
-    restored,
-    end,
-    commit,
-    typing,
-    unknown
-};
-constexpr std::array<std::pair<TKind, const char*>, 20> kind_names{{
-    {TKind::begin, "begin"},   {TKind::settings, "settings"}, {TKind::team, "team"},
-    {TKind::player, "player"}, {TKind::lineup, "lineup"},     {TKind::row, "row"},
-    {TKind::ready, "ready"},   {TKind::insert, "insert"},     {TKind::remove, "remove"},
-    {TKind::cell, "cell"},     {TKind::apply, "apply"},       {TKind::undo, "undo"},
-    {TKind::answer, "answer"}, {TKind::clock, "clock"},       {TKind::setting, "setting"},
-    {TKind::saved, "saved"},   {TKind::restored, "restored"}, {TKind::end, "end"},
-    {TKind::commit, "commit"}, {TKind::typing, "typing"},
-}};
-constexpr std::array<std::pair<TSetting, const char*>, 3> setting_names{{
-    {TSetting::confirm_deletes, "confirm_deletes"},
-    {TSetting::warn_lineup_size, "warn_lineup_size"},
-    {TSetting::offer_save_after_snitch, "offer_save_after_snitch"},
-}};
-
-const char* name_of(TKind kind) {
-    for (const auto& [k, name] : kind_names) {
-        if (k == kind) {
-            return name;
-        }
-    }
-    return "";
-}
-
-TKind kind_named(const std::string& name) {
-    for (const auto& [kind, text] : kind_names) {
-        if (name == text) {
-            return kind;
-        }
-    }
-    return TKind::unknown;
-}
-
-// The local date and time of a moment, "YYYY-MM-DD HH:MM:SS.mmm" (or without the milliseconds).
-std::string local_time_text(int64_t wall_ms, bool milliseconds = true) {
-    const auto moment = static_cast<std::time_t>(wall_ms / 1000);
-    std::tm local{};
-    localtime_r(&moment, &local);
-    char text[48];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    if (!milliseconds) {
-        return text;
-    }
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(((wall_ms % 1000) + 1000) % 1000));
-    return std::string(text) + fraction;
-}
-
-// The moment a stamp names, in ms since the epoch; nothing for what is no stamp.
-std::optional<int64_t> stamp_moment(const std::string& stamp) {
-    std::tm local{};
-    int milliseconds = 0;
-    char tail = 0;
-    const int read =
-        std::sscanf(stamp.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c%3d", &local.tm_year, &local.tm_mon,
-                    &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec, &tail, &milliseconds);
-    if (read < 6 || (read >= 7 && tail != '.')) {
-        return std::nullopt;
-    }
-    local.tm_year -= 1900;
-    local.tm_mon -= 1;
-    local.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&local);
-    if (moment == static_cast<std::time_t>(-1)) {
-        return std::nullopt;
-    }
-    return static_cast<int64_t>(moment) * 1000 + (read == 8 ? milliseconds : 0);
-}
 
 // "1 событие", "3 события", "5 событий".
 std::string events_text(std::size_t count) {
@@ -126,10 +32,6 @@ std::string events_text(std::size_t count) {
     return std::to_string(count) + " " + word;
 }
 
-std::optional<int64_t> decimal(std::string_view text) {
-    return parse_decimal(text);
-}
-
 std::string file_name_part(std::string text) {
     for (char& c : text) {
         if (c == '/' || c == '\\' || c == ':') {
@@ -137,21 +39,6 @@ std::string file_name_part(std::string text) {
         }
     }
     return text;
-}
-
-// A name in `folder` that no file has yet: `stem` + `extension`, or with " (2)", " (3)"...
-std::filesystem::path free_name(const std::filesystem::path& folder, const std::string& stem,
-                                const std::string& extension) {
-    std::filesystem::path path = folder / (stem + extension);
-    std::error_code ignored;
-    for (int copy = 2; std::filesystem::exists(path, ignored); ++copy) {
-        path = folder / (stem + " (" + std::to_string(copy) + ")" + extension);
-    }
-    return path;
-}
-
-std::string flag(bool on) {
-    return on ? "1" : "0";
 }
 
 }  // namespace
@@ -167,20 +54,21 @@ TMatchJournal::TMatchJournal(TMatch& match, TEventLog& log, TSessionSettings& se
 
 // ---- writing ----
 
-TJournalRecord TMatchJournal::stamped(TJournalRecord fields) const {
+TJournalRecord TMatchJournal::stamped(const TJournalBody& body) const {
     // The records of one operation share their moment: the local time is written out once for it.
     const int64_t now = wall_();
     if (now != stamp_moment_ || stamp_text_.empty()) {
         stamp_moment_ = now;
-        stamp_text_ = local_time_text(now);
+        stamp_text_ = written_moment(now);
     }
+    TJournalRecord fields = journal_fields(body);
     fields.insert(fields.begin() + 1, {stamp_text_, std::to_string(match_clock_())});
     return fields;
 }
 
-void TMatchJournal::record(TJournalRecord fields) {
+void TMatchJournal::record(const TJournalBody& body) {
     if (writer_.is_open()) {
-        writer_.add(stamped(std::move(fields)));
+        writer_.add(stamped(body));
     }
 }
 
@@ -199,8 +87,7 @@ std::optional<std::string> TMatchJournal::commit() {
     for (int row = 1; row < log_.row_count(); ++row) {
         events += log_.counted(row) ? 1 : 0;
     }
-    record(
-        {name_of(TKind::commit), std::to_string(score[0]), std::to_string(score[1]), std::to_string(events)});
+    record(TCommitRecord{score, events});
     const std::filesystem::path path = writer_.path();
     auto error = writer_.commit();
     if (error) {
@@ -214,7 +101,7 @@ void TMatchJournal::end_given_up(const std::filesystem::path& successor) {
     const TJournalContents contents = read_journal(read_journal_file(path).value_or(std::string()));
     std::size_t keep = 0;
     for (std::size_t i = 0; i < contents.records.size(); ++i) {
-        if (contents.records[i][0] == name_of(TKind::commit)) {
+        if (kind_of(contents.records[i]) == TJournalKind::commit) {
             keep = contents.record_ends[i];
         }
     }
@@ -222,8 +109,8 @@ void TMatchJournal::end_given_up(const std::filesystem::path& successor) {
     if (keep == 0 || contents.version != journal_version || old.reopen(path, keep)) {
         return;  // nothing of a match in it, or it cannot be written: it stays as it is
     }
-    old.add(stamped({name_of(TKind::end), "continued", successor.filename().string()}));
-    old.add(stamped({name_of(TKind::commit), "0", "0", "0"}));
+    old.add(stamped(TEndRecord{"continued", successor.filename().string()}));
+    old.add(stamped(TCommitRecord{std::array<int32_t, 2>{0, 0}, 0}));
     old.commit();
 }
 
@@ -238,7 +125,7 @@ std::optional<std::string> TMatchJournal::start(const std::filesystem::path& fol
     }
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    std::string stamp = local_time_text(wall_());
+    std::string stamp = written_moment(wall_());
     std::replace(stamp.begin(), stamp.end(), ':', '.');
     const std::filesystem::path path = free_name(
         folder, file_name_part(first->shortname) + " - " + file_name_part(second->shortname) + " " + stamp,
@@ -252,21 +139,16 @@ std::optional<std::string> TMatchJournal::start(const std::filesystem::path& fol
     }
     // The match as it stands when it is set up: every record of it, so that the journal alone
     // rebuilds it (a second match of a run keeps the log and the counters of the first).
-    record({name_of(TKind::begin), std::to_string(first->id), std::to_string(second->id), first->shortname,
-            second->shortname, match_.identity});
-    TJournalRecord settings{name_of(TKind::settings)};
-    for (const auto& [setting, name] : setting_names) {
-        settings.push_back(std::string(name) + "=" + flag(settings_.get(setting)));
-    }
-    record(settings);
-    record({name_of(TKind::clock), match_.clock_running ? "start" : "stop"});
+    record(TBeginRecord{first->id, second->id, first->shortname, second->shortname, match_.identity});
+    record(TSettingsRecord{settings_});
+    record(TClockRecord{match_.clock_running ? TClockRecord::TWhat::start : TClockRecord::TWhat::stop});
     for (const auto& team : match_.teams_table) {
         if (!team) {
             continue;
         }
         const bool playing = team->id == first->id || team->id == second->id;
         if (playing || team->score != 0) {
-            record({name_of(TKind::team), std::to_string(team->id), std::to_string(team->score)});
+            record(TTeamRecord{team->id, team->score});
         }
         for (const auto& player : team->players) {
             if (!player) {
@@ -275,23 +157,23 @@ std::optional<std::string> TMatchJournal::start(const std::filesystem::path& fol
             const TPlayer& p = *player;
             if (playing || p.position != 0 || p.on_field != 0 || p.fouls != 0 || p.tech_fouls != 0 ||
                 p.goals != 0 || p.own_goals != 0 || p.rating != 0) {
-                record({name_of(TKind::player), std::to_string(p.id), std::to_string(p.position),
-                        std::to_string(p.on_field), std::to_string(p.fouls), std::to_string(p.tech_fouls),
-                        std::to_string(p.goals), std::to_string(p.own_goals), std::to_string(p.rating)});
+                record(TPlayerRecord{p.id, p.position, p.on_field, p.fouls, p.tech_fouls, p.goals,
+                                     p.own_goals, p.rating});
             }
         }
     }
-    TJournalRecord lineup{name_of(TKind::lineup)};
+    TLineupRecord lineup;
     if (match_.starting_lineup) {
-        lineup.insert(lineup.end(), match_.starting_lineup->begin(), match_.starting_lineup->end());
+        lineup.written = *match_.starting_lineup;
     }
     record(lineup);
     for (int row = 1; row < log_.row_count(); ++row) {
         const std::optional<TCommand>& counted = log_.counted(row);
-        record({name_of(TKind::row), log_.cell(row, 0), log_.cell(row, 1), log_.cell(row, 2),
-                log_.cell(row, 3), flag(counted.has_value()), counted ? counted->text : std::string()});
+        record(TRowRecord{{log_.cell(row, 0), log_.cell(row, 1), log_.cell(row, 2), log_.cell(row, 3)},
+                          counted.has_value(),
+                          counted ? counted->text : std::string()});
     }
-    record({name_of(TKind::ready)});
+    record(TReadyRecord{});
     if (const auto error = commit()) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);  // a journal without its match misleads
@@ -305,55 +187,51 @@ std::optional<std::string> TMatchJournal::start(const std::filesystem::path& fol
 }
 
 void TMatchJournal::end(const std::string& reason) {
-    record({name_of(TKind::end), reason});
+    record(TEndRecord{reason, {}});
     commit();
     writer_.close();
 }
 
 void TMatchJournal::clock_changed(bool running) {
-    record({name_of(TKind::clock), running ? "start" : "stop"});
+    record(TClockRecord{running ? TClockRecord::TWhat::start : TClockRecord::TWhat::stop});
 }
 
 void TMatchJournal::clock_reset() {
-    record({name_of(TKind::clock), "reset"});
+    record(TClockRecord{TClockRecord::TWhat::reset});
 }
 
 void TMatchJournal::setting_changed(TSetting which, bool on) {
-    for (const auto& [setting, name] : setting_names) {
-        if (setting == which) {
-            record({name_of(TKind::setting), name, flag(on)});
-        }
-    }
+    record(TSettingRecord{which, on});
 }
 
 void TMatchJournal::referees_answered(bool yes) {
-    record({name_of(TKind::answer), "referees", yes ? "yes" : "no"});
+    record(TAnswerRecord{"referees", yes ? "yes" : "no"});
 }
 
 void TMatchJournal::timeout_ended(int row) {
-    record({name_of(TKind::answer), "timeout", log_.cell(row, log_comment_column)});
+    record(TAnswerRecord{"timeout", log_.cell(row, log_comment_column)});
 }
 
 void TMatchJournal::effect(const TCommand& command, int row, bool undo) {
-    record({name_of(undo ? TKind::undo : TKind::apply), std::to_string(row), command.text});
+    record(TEffectRecord{row, command.text, undo});
 }
 
 void TMatchJournal::typing(int row, int column, const std::string& text) {
     if (writer_.is_open() && row >= 1 && row < log_.row_count() && column >= 0 && column < log_columns) {
-        record({name_of(TKind::typing), std::to_string(row), std::to_string(column), text});
+        record(TTypingRecord{std::array<int64_t, 2>{row, column}, text});
     }
 }
 
 void TMatchJournal::saved(const std::filesystem::path& protocol) {
-    record({name_of(TKind::saved), protocol.string()});
+    record(TSavedRecord{protocol.string()});
 }
 
 void TMatchJournal::rows_inserted(int first, int /*last*/) {
-    record({name_of(TKind::insert), std::to_string(first)});
+    record(TInsertRecord{first});
 }
 
 void TMatchJournal::rows_removed(int first, int /*last*/) {
-    record({name_of(TKind::remove), std::to_string(first)});
+    record(TRemoveRecord{first});
 }
 
 void TMatchJournal::cell_changed(int row, int column) {
@@ -361,527 +239,269 @@ void TMatchJournal::cell_changed(int row, int column) {
     if (!writer_.is_open()) {
         return;
     }
-    record({name_of(TKind::cell), std::to_string(row), std::to_string(column), log_.cell(row, column)});
+    record(TCellRecord{row, column, log_.cell(row, column)});
 }
 
 // ---- reading ----
 
-namespace {
-
-// How many of a journal's records can be trusted: since the second version only those up to its
-// last commit record (what follows is an operation cut off in the middle).
-std::size_t usable_records(const TJournalContents& contents) {
-    if (contents.version < 2) {
-        return contents.records.size();
-    }
-    std::size_t usable = 0;
-    for (std::size_t i = 0; i < contents.records.size(); ++i) {
-        if (contents.records[i][0] == name_of(TKind::commit)) {
-            usable = i + 1;
-        }
-    }
-    return usable;
-}
-
-bool has_kind(const TJournalContents& contents, std::size_t usable, TKind kind) {
-    return std::any_of(contents.records.begin(),
-                       contents.records.begin() + static_cast<std::ptrdiff_t>(usable),
-                       [kind](const TJournalRecord& record) { return record[0] == name_of(kind); });
-}
-
-// What the list of kept journals says of one: nothing when it holds nothing of a match.
-std::optional<TMatchJournal::TKept> describe_kept(const std::filesystem::path& path,
-                                                  const TJournalContents& contents, const TMatch& league) {
-    using TKept = TMatchJournal::TKept;
-    const std::size_t usable = usable_records(contents);
-    if (usable == 0 || contents.records.front()[0] != name_of(TKind::begin) ||
-        contents.records.front().size() < 7) {
-        return std::nullopt;  // nothing of a match in it
-    }
-    const TJournalRecord& begin = contents.records.front();
-    const TJournalRecord& last = contents.records[usable - 1];
-    TKept found;
-    found.path = path;
-    found.team1 = begin[5];
-    found.team2 = begin[6];
-    found.last_change = last.size() > 1 ? last[1].substr(0, 19) : std::string();
-    found.ready = has_kind(contents, usable, TKind::ready);
-    found.ended =
-        std::any_of(contents.records.begin(), contents.records.begin() + static_cast<std::ptrdiff_t>(usable),
-                    [](const TJournalRecord& record) { return record[0] == name_of(TKind::end); });
-    for (std::size_t i = 0; i < usable; ++i) {
-        const TKind kind = kind_named(contents.records[i][0]);
-        if (kind == TKind::saved) {
-            found.saved = true;
-        } else if (kind == TKind::insert || kind == TKind::remove || kind == TKind::cell ||
-                   kind == TKind::apply || kind == TKind::undo || kind == TKind::row) {
-            found.saved = false;  // changed since
-        }
-    }
-    found.damaged = usable < contents.records.size() ||
-                    (contents.problem && contents.problem->find("оборвана") == std::string::npos);
-    const std::string name = path.filename().string();
-    found.mark = name.find(declined_mark) != std::string::npos    ? TKept::TMark::set_aside
-                 : name.find(copy_mark) != std::string::npos      ? TKept::TMark::copy
-                 : name.find(continued_mark) != std::string::npos ? TKept::TMark::continued
-                                                                  : TKept::TMark::none;
-    for (int side = 1; side <= 2; ++side) {
-        if (const auto id = decimal(begin[static_cast<std::size_t>(2 + side)])) {
-            if (const TTeam* team = find_team(league, static_cast<int32_t>(*id))) {
-                (side == 1 ? found.team1 : found.team2) = team->name;
-            }
-        }
-    }
-    for (std::size_t i = usable; i-- > 0;) {
-        const TJournalRecord& record = contents.records[i];
-        if (record[0] == name_of(TKind::commit) && record.size() >= 6) {
-            const auto first = decimal(record[3]);
-            const auto second = decimal(record[4]);
-            const auto events = decimal(record[5]);
-            if (first && second && events && *first >= INT32_MIN && *first <= INT32_MAX &&
-                *second >= INT32_MIN && *second <= INT32_MAX && *events >= 0 && *events <= INT32_MAX) {
-                found.score =
-                    std::array<int32_t, 2>{static_cast<int32_t>(*first), static_cast<int32_t>(*second)};
-                found.events = static_cast<int>(*events);
-            }
-            break;
-        }
-    }
-    return found;
-}
-
-}  // namespace
-
-std::vector<TMatchJournal::TKept> TMatchJournal::kept(const std::filesystem::path& folder,
-                                                      const TMatch& league) {
-    std::vector<TKept> journals;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::filesystem::path& path = entry.path();
-        if (path.extension() != journal_extension || !entry.is_regular_file(error)) {
-            continue;
-        }
-        const std::optional<std::string> bytes = read_journal_file(path);
-        const TJournalContents contents = read_journal(bytes.value_or(std::string()));
-        if (std::optional<TKept> found = describe_kept(path, contents, league)) {
-            journals.push_back(std::move(*found));
-            continue;
-        }
-        // Listed all the same, with the reason: a journal nobody is told of is a match lost unseen.
-        TKept unreadable;
-        unreadable.path = path;
-        unreadable.team1 = path.filename().string();
-        unreadable.unreadable = !bytes ? std::string("журнал не удалось прочитать")
-                                       : contents.problem.value_or("в журнале нет матча");
-        std::error_code time_error;
-        const auto written = std::filesystem::last_write_time(path, time_error);
-        if (!time_error) {
-            const auto moment = std::chrono::time_point_cast<std::chrono::milliseconds>(
-                std::chrono::file_clock::to_sys(written));
-            unreadable.last_change = local_time_text(moment.time_since_epoch().count(), false);
-        }
-        journals.push_back(std::move(unreadable));
-    }
-    std::sort(journals.begin(), journals.end(), [](const TKept& a, const TKept& b) {
-        return a.last_change != b.last_change ? a.last_change > b.last_change : a.path > b.path;
-    });
-    return journals;
-}
-
-int TMatchJournal::prune(const std::filesystem::path& folder, const TMatch& league, int64_t now_ms,
-                         int days) {
-    const int64_t kept_for = int64_t{days} * 24 * 3600 * 1000;
-    int removed = 0;
-    for (const TKept& journal : kept(folder, league)) {
-        const std::optional<int64_t> last = stamp_moment(journal.last_change);
-        if (!journal.ended || !journal.saved || journal.damaged || journal.mark != TKept::TMark::none ||
-            !last || now_ms - *last < kept_for) {
-            continue;
-        }
-        std::error_code ignored;
-        removed += std::filesystem::remove(journal.path, ignored) ? 1 : 0;
-    }
-    return removed;
-}
-
-std::optional<TMatchJournal::TKept> TMatchJournal::find_unfinished(const std::filesystem::path& folder,
-                                                                   const TMatch& league) {
-    for (TKept& journal : kept(folder, league)) {
-        if (journal.offered()) {
-            return std::move(journal);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> TMatchJournal::cannot_restore(const std::filesystem::path& path,
-                                                         const TMatch& league) {
-    const std::optional<std::string> bytes = read_journal_file(path);
-    if (!bytes) {
-        return "журнал не удалось прочитать";
-    }
-    const TJournalContents contents = read_journal(*bytes);
-    const std::size_t usable = usable_records(contents);
-    if (usable == 0 || contents.records.front()[0] != name_of(TKind::begin)) {
-        return contents.problem.value_or("в журнале нет матча");
-    }
-    const TJournalRecord& begin = contents.records.front();
-    for (std::size_t field : {3, 4}) {
-        const auto id = field < begin.size() ? decimal(begin[field]) : std::nullopt;
-        if (!id || *id < 1 || *id > max_team_id || find_team(league, static_cast<int32_t>(*id)) == nullptr) {
-            return "команды матча нет среди загруженных";
-        }
-    }
-    if (!has_kind(contents, usable, TKind::ready)) {
-        return "журнал оборвался, пока матч готовился";
-    }
-    return std::nullopt;
-}
-
-bool TMatchJournal::fits(std::size_t fields, std::size_t wanted) const {
-    return fields == wanted || (newer_ && fields > wanted);
-}
-
-std::optional<std::string> TMatchJournal::replay_begin(const TJournalRecord& record,
-                                                       const std::vector<int64_t>& numbers,
-                                                       std::size_t fields) {
-    auto team_id = [&](std::size_t i) {
-        return i < numbers.size() && numbers[i] >= 1 && numbers[i] <= max_team_id;
-    };
-    // Since the third version the match's identity follows the short names.
-    const std::size_t wanted = version_ >= 3 ? 5 : 4;
-    if (!fits(fields, wanted) || !team_id(0) || !team_id(1) || numbers[0] == numbers[1] ||
-        find_team(match_, static_cast<int32_t>(numbers[0])) == nullptr ||
-        find_team(match_, static_cast<int32_t>(numbers[1])) == nullptr) {
+std::optional<std::string> TMatchJournal::replay(const TBeginRecord& begin) {
+    if (find_team(match_, begin.side1) == nullptr || find_team(match_, begin.side2) == nullptr) {
         return "команды матча нет среди загруженных";
     }
-    match_.match_teams = {-1, static_cast<int32_t>(numbers[0]), static_cast<int32_t>(numbers[1])};
-    match_.identity = wanted == 5 && is_match_identity(record[7]) ? record[7] : new_match_identity();
+    seat_teams(match_, begin.side1, begin.side2);
+    match_.identity = is_match_identity(begin.identity) ? begin.identity : new_match_identity();
     return std::nullopt;
 }
 
-std::optional<std::string> TMatchJournal::replay_team(const std::vector<int64_t>& numbers,
-                                                      std::size_t fields) {
-    if (!fits(fields, 2) || numbers[0] < 0 || numbers[0] > max_team_id || numbers[1] < INT32_MIN ||
-        numbers[1] > INT32_MAX) {
-        return "неверная запись о команде";
-    }
-    TTeam* team = find_team(match_, static_cast<int32_t>(numbers[0]));
+std::optional<std::string> TMatchJournal::replay(const TTeamRecord& record) {
+    TTeam* team = find_team(match_, record.id);
     if (team == nullptr) {
-        skipped_.push_back("команда № " + std::to_string(numbers[0]) + " (счёт " +
-                           std::to_string(numbers[1]) + "): её нет среди загруженных");
+        skipped_.push_back(with_values("команда № %s (счёт %s): её нет среди загруженных",
+                                       {std::to_string(record.id), std::to_string(record.score)}));
         return std::nullopt;
     }
-    team->score = static_cast<int32_t>(numbers[1]);
+    team->score = record.score;
     return std::nullopt;
 }
 
-std::optional<std::string> TMatchJournal::replay_player(const std::vector<int64_t>& numbers,
-                                                        std::size_t fields) {
-    if (!fits(fields, 8) || numbers[0] < 0 || numbers[0] > INT32_MAX) {
-        return "неверная запись об игроке";
-    }
-    for (std::size_t i = 3; i < 8; ++i) {
-        if (numbers[i] < INT32_MIN || numbers[i] > INT32_MAX) {
-            return "неверные счётчики игрока";
-        }
-    }
-    if (numbers[1] < 0 || numbers[1] > role_count - 1 || numbers[2] < 0 || numbers[2] > 1) {
-        return "неверная позиция игрока";
-    }
-    TPlayer* player = find_player(match_, static_cast<int32_t>(numbers[0]));
+std::optional<std::string> TMatchJournal::replay(const TPlayerRecord& record) {
+    TPlayer* player = find_player(match_, record.id);
     if (player == nullptr) {
-        skipped_.push_back("игрок № " + std::to_string(numbers[0]) +
-                           ": его нет среди загруженных, его счётчики не восстановлены");
+        skipped_.push_back(with_value("игрок № %s: его нет среди загруженных, его счётчики не восстановлены",
+                                      std::to_string(record.id)));
         return std::nullopt;
     }
-    player->position = static_cast<uint8_t>(numbers[1]);
-    player->on_field = static_cast<uint8_t>(numbers[2]);
-    player->fouls = static_cast<int32_t>(numbers[3]);
-    player->tech_fouls = static_cast<int32_t>(numbers[4]);
-    player->goals = static_cast<int32_t>(numbers[5]);
-    player->own_goals = static_cast<int32_t>(numbers[6]);
-    player->rating = static_cast<int32_t>(numbers[7]);
+    player->position = record.position;
+    player->on_field = record.on_field;
+    player->fouls = record.fouls;
+    player->tech_fouls = record.tech_fouls;
+    player->goals = record.goals;
+    player->own_goals = record.own_goals;
+    player->rating = record.rating;
     return std::nullopt;
 }
 
-std::optional<std::string> TMatchJournal::replay_lineup(const TJournalRecord& record,
-                                                        const std::vector<int64_t>& numbers) {
+std::optional<std::string> TMatchJournal::replay(const TLineupRecord& record) {
     std::vector<std::string> lineup;
-    for (std::size_t i = 0; i + 3 < record.size(); ++i) {
-        if (numbers[i] < 0 || numbers[i] > INT32_MAX) {
-            return "неверный стартовый состав";
-        }
-        if (find_player(match_, static_cast<int32_t>(numbers[i])) == nullptr) {
-            skipped_.push_back("игрок № " + std::to_string(numbers[i]) +
-                               " стартового состава: его нет среди загруженных");
+    for (std::size_t i = 0; i < record.ids.size(); ++i) {
+        if (find_player(match_, record.ids[i]) == nullptr) {
+            skipped_.push_back(with_value("игрок № %s стартового состава: его нет среди загруженных",
+                                          std::to_string(record.ids[i])));
             continue;
         }
-        lineup.push_back(record[i + 3]);
+        lineup.push_back(record.written[i]);
     }
     match_.starting_lineup = std::move(lineup);
     return std::nullopt;
 }
 
-std::optional<std::string> TMatchJournal::replay_row(const TJournalRecord& record, int& snapshot_row) {
-    const std::optional<int64_t> counts = fits(record.size() - 3, 6) ? decimal(record[7]) : std::nullopt;
-    if (!counts || (*counts != 0 && *counts != 1)) {
-        return "неверная строка журнала событий";
-    }
+std::optional<std::string> TMatchJournal::replay(const TRowRecord& record, int& snapshot_row) {
     ++snapshot_row;
     while (log_.row_count() <= snapshot_row) {
         log_.append_row();
     }
     for (int column = 0; column < log_columns; ++column) {
-        log_.set_cell(snapshot_row, column, record[static_cast<std::size_t>(3 + column)]);
+        log_.set_cell(snapshot_row, column, record.cells[static_cast<std::size_t>(column)]);
     }
-    log_.set_counted(snapshot_row, *counts == 1 ? read_command(match_, record[8]).command : std::nullopt);
+    log_.set_counted(snapshot_row,
+                     record.counts ? read_command(match_, record.command).command : std::nullopt);
     return std::nullopt;
 }
 
-std::optional<std::string> TMatchJournal::replay_effect(const TJournalRecord& record, bool undo) {
-    const std::optional<int64_t> row = fits(record.size() - 3, 2) ? decimal(record[3]) : std::nullopt;
-    if (!row || *row < -1 || *row > INT32_MAX) {
-        return "неверная запись о команде";
+std::optional<std::string> TMatchJournal::replay(const TInsertRecord& record) {
+    // At the end as an entry adds it, or in the middle where an undone deletion puts it back.
+    if (record.row < 1 || record.row > log_.row_count()) {
+        return "строка добавлена вне журнала событий";
     }
-    const std::string& command = record[4];
-    const bool in_log = *row >= 1 && *row < log_.row_count();
-    if (undo && in_log && !log_.counted(static_cast<int>(*row))) {
+    log_.insert_row(static_cast<int>(record.row));
+    if (typed_ && typed_->row >= record.row) {
+        ++typed_->row;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TMatchJournal::replay(const TRemoveRecord& record) {
+    if (record.row < 1 || record.row >= log_.row_count() ||
+        !log_.remove_log_row(static_cast<int>(record.row))) {
+        return "удалена строка, которой нет";
+    }
+    if (typed_ && typed_->row == record.row) {
+        typed_.reset();
+    } else if (typed_ && typed_->row > record.row) {
+        --typed_->row;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TMatchJournal::replay(const TCellRecord& record) {
+    if (record.row < 1 || record.row >= log_.row_count() || record.column < 0 ||
+        record.column >= log_columns) {
+        return "ячейка вне журнала событий";
+    }
+    log_.set_cell(static_cast<int>(record.row), static_cast<int>(record.column), record.text);
+    if (typed_ && typed_->row == record.row && typed_->column == record.column) {
+        typed_.reset();  // what was typed there is committed (or given up for this)
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TMatchJournal::replay(const TEffectRecord& record) {
+    const bool in_log = record.row >= 1 && record.row < log_.row_count();
+    if (record.undo && in_log && !log_.counted(record.row)) {
         return std::nullopt;  // its command could not be counted when restored: nothing to take back
     }
-    const TCommandRead read = read_command(match_, command);
+    const TCommandRead read = read_command(match_, record.command);
     if (!read.command) {
         // As a reopened protocol does: the row stays as it was written, counting nothing.
-        const std::string time = in_log ? log_.cell(static_cast<int>(*row), log_time_column) : std::string();
-        std::string where = in_log ? "строка журнала " + std::to_string(*row) + " (" : std::string("(");
-        where += (time.empty() ? "" : time + ", ") + "«" + command + "»): ";
-        skipped_.push_back(where + (undo ? "не удалось отменить: " : "") + read.check.text);
+        const std::string time = in_log ? log_.cell(record.row, log_time_column) : std::string();
+        const std::string when = time.empty() ? std::string() : time + ", ";
+        const std::string why = (record.undo ? "не удалось отменить: " : "") + read.check.text;
+        skipped_.push_back(in_log ? with_values("строка журнала %s (%s«%s»): %s",
+                                                {std::to_string(record.row), when, record.command, why})
+                                  : with_values("(%s«%s»): %s", {when, record.command, why}));
         if (in_log) {
-            log_.set_counted(static_cast<int>(*row), std::nullopt);
+            log_.set_counted(record.row, std::nullopt);
         }
         return std::nullopt;
     }
-    engine_.effect(*read.command, undo);
+    engine_.effect(*read.command, record.undo);
     if (in_log) {
-        log_.set_counted(static_cast<int>(*row), undo ? std::nullopt : read.command);
+        log_.set_counted(record.row, record.undo ? std::nullopt : read.command);
     }
     return std::nullopt;
 }
 
-std::optional<std::string> TMatchJournal::replay_settings(const TJournalRecord& record,
-                                                          const std::vector<int64_t>& numbers) {
-    if (version_ < 3) {
-        // The settings in the order of the menu, 0 or 1 each.
-        if (!fits(record.size() - 3, 3) ||
-            std::any_of(numbers.begin(), numbers.begin() + 3, [](int64_t n) { return n != 0 && n != 1; })) {
-            return "неверные настройки";
-        }
-        settings_ = {numbers[0] == 1, numbers[1] == 1, numbers[2] == 1};
-        return std::nullopt;
+std::optional<std::string> TMatchJournal::replay(const TJournalRecord& fields, int& snapshot_row) {
+    TJournalRead read = read_journal_entry(fields, dialect_);
+    if (!read.entry) {
+        return read.problem;
     }
-    // name=value pairs: a setting this version does not know is passed over, one it knows and
-    // that is missing keeps its default.
-    TSessionSettings read;
-    for (std::size_t i = 3; i < record.size(); ++i) {
-        const std::size_t equals = record[i].find('=');
-        const std::string value = equals == std::string::npos ? std::string() : record[i].substr(equals + 1);
-        if (equals == std::string::npos || (value != "0" && value != "1")) {
-            return "неверные настройки";
-        }
-        for (const auto& [setting, name] : setting_names) {
-            if (record[i].compare(0, equals, name) == 0 && std::strlen(name) == equals) {
-                read.set(setting, value == "1");
-            }
-        }
-    }
-    settings_ = read;
-    return std::nullopt;
-}
-
-std::optional<std::string> TMatchJournal::replay_setting(const TJournalRecord& record) {
-    const std::optional<int64_t> value = fits(record.size() - 3, 2) ? decimal(record[4]) : std::nullopt;
-    if (!value || (*value != 0 && *value != 1)) {
-        return "неверная настройка";
-    }
-    const bool on = *value == 1;
-    for (const auto& [setting, name] : setting_names) {
-        if (record[3] == name) {
-            settings_.set(setting, on);
-            return std::nullopt;
-        }
-    }
-    return newer_ ? std::nullopt : std::optional<std::string>("неизвестная настройка «" + record[3] + "»");
-}
-
-std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, int& snapshot_row) {
-    if (record.size() < 3 || !decimal(record[2]) || *decimal(record[2]) < 0 ||
-        *decimal(record[2]) > UINT32_MAX) {
-        return "неполная запись";
-    }
-    std::vector<int64_t> numbers;  // the fields after the stamp that are numbers
-    for (std::size_t i = 3; i < record.size(); ++i) {
-        numbers.push_back(decimal(record[i]).value_or(INT64_MIN));
-    }
-    const std::size_t fields = record.size() - 3;
-    const auto clock_ms = static_cast<uint32_t>(*decimal(record[2]));
-    auto is_row = [this](int64_t row) { return row >= 1 && row < log_.row_count(); };
+    const TJournalEntry& entry = *read.entry;
     std::optional<std::string> problem;
-    switch (kind_named(record[0])) {
-        case TKind::begin:
-            problem = replay_begin(record, numbers, fields);
-            break;
-        case TKind::settings:
-            problem = replay_settings(record, numbers);
-            break;
-        case TKind::team:
-            problem = replay_team(numbers, fields);
-            break;
-        case TKind::player:
-            problem = replay_player(numbers, fields);
-            break;
-        case TKind::lineup:
-            problem = replay_lineup(record, numbers);
-            break;
-        case TKind::row:
-            problem = replay_row(record, snapshot_row);
-            break;
-        case TKind::insert:
-            // At the end as an entry adds it, or in the middle where an undone deletion puts it back.
-            if (!fits(fields, 1) || numbers[0] < 1 || numbers[0] > log_.row_count()) {
-                return "строка добавлена вне журнала событий";
+    if (const auto* begin = std::get_if<TBeginRecord>(&entry.body)) {
+        problem = replay(*begin);
+    } else if (const auto* settings = std::get_if<TSettingsRecord>(&entry.body)) {
+        settings_ = settings->settings;
+    } else if (const auto* team = std::get_if<TTeamRecord>(&entry.body)) {
+        problem = replay(*team);
+    } else if (const auto* player = std::get_if<TPlayerRecord>(&entry.body)) {
+        problem = replay(*player);
+    } else if (const auto* lineup = std::get_if<TLineupRecord>(&entry.body)) {
+        problem = replay(*lineup);
+    } else if (const auto* row = std::get_if<TRowRecord>(&entry.body)) {
+        problem = replay(*row, snapshot_row);
+    } else if (const auto* insert = std::get_if<TInsertRecord>(&entry.body)) {
+        problem = replay(*insert);
+    } else if (const auto* remove = std::get_if<TRemoveRecord>(&entry.body)) {
+        problem = replay(*remove);
+    } else if (const auto* cell = std::get_if<TCellRecord>(&entry.body)) {
+        problem = replay(*cell);
+    } else if (const auto* typing = std::get_if<TTypingRecord>(&entry.body)) {
+        // Only ever a note: what was being typed is no part of the match. The last one that was
+        // never committed is named after the restore.
+        if (typing->cell) {
+            const auto [typed_row, typed_column] = *typing->cell;
+            if (typed_row >= 1 && typed_row < log_.row_count() && typed_column >= 0 &&
+                typed_column < log_columns) {
+                typed_ = TTyped{static_cast<int>(typed_row), static_cast<int>(typed_column), typing->text};
             }
-            log_.insert_row(static_cast<int>(numbers[0]));
-            if (typed_ && typed_->row >= numbers[0]) {
-                ++typed_->row;
-            }
-            break;
-        case TKind::remove:
-            if (!fits(fields, 1) || !is_row(numbers[0]) ||
-                !log_.remove_log_row(static_cast<int>(numbers[0]))) {
-                return "удалена строка, которой нет";
-            }
-            if (typed_ && typed_->row == numbers[0]) {
-                typed_.reset();
-            } else if (typed_ && typed_->row > numbers[0]) {
-                --typed_->row;
-            }
-            break;
-        case TKind::cell:
-            if (!fits(fields, 3) || !is_row(numbers[0]) || numbers[1] < 0 || numbers[1] >= log_columns) {
-                return "ячейка вне журнала событий";
-            }
-            log_.set_cell(static_cast<int>(numbers[0]), static_cast<int>(numbers[1]), record[5]);
-            if (typed_ && typed_->row == numbers[0] && typed_->column == numbers[1]) {
-                typed_.reset();  // what was typed there is committed (or given up for this)
-            }
-            break;
-        case TKind::typing:
-            // Only ever a note: what was being typed is no part of the match. The last one that
-            // was never committed is named after the restore.
-            if (fits(fields, 3) && is_row(numbers[0]) && numbers[1] >= 0 && numbers[1] < log_columns) {
-                typed_ = TTyped{static_cast<int>(numbers[0]), static_cast<int>(numbers[1]), record[5]};
-            }
-            break;
-        case TKind::apply:
-        case TKind::undo:
-            problem = replay_effect(record, kind_named(record[0]) == TKind::undo);
-            break;
-        case TKind::clock:
-            if (!fits(fields, 1) || (record[3] != "start" && record[3] != "stop" && record[3] != "reset")) {
-                return "неверная запись о часах матча";
-            }
-            if (record[3] != "reset") {
-                match_.clock_running = record[3] == "start";
-            }
-            break;
-        case TKind::setting:
-            problem = replay_setting(record);
-            break;
-        case TKind::saved:
-            if (fields >= 1 && !record[3].empty()) {
-                saved_to_ = record[3];
-            }
-            break;
-        case TKind::ready:
-        case TKind::answer:
-        case TKind::restored:
-        case TKind::end:
-        case TKind::commit:
-            break;
-        case TKind::unknown:
-            if (!newer_) {
-                return "неизвестная запись «" + record[0] + "»";
-            }
-            skipped_.push_back(newer_version_text);
-            break;
+        }
+    } else if (const auto* effect = std::get_if<TEffectRecord>(&entry.body)) {
+        problem = replay(*effect);
+    } else if (const auto* clock = std::get_if<TClockRecord>(&entry.body)) {
+        if (clock->what != TClockRecord::TWhat::reset) {
+            match_.clock_running = clock->what == TClockRecord::TWhat::start;
+        }
+    } else if (const auto* setting = std::get_if<TSettingRecord>(&entry.body)) {
+        if (setting->which) {
+            settings_.set(*setting->which, setting->on);
+        }
+    } else if (const auto* saved = std::get_if<TSavedRecord>(&entry.body)) {
+        if (!saved->path.empty()) {
+            saved_to_ = saved->path;
+        }
+    } else if (std::holds_alternative<TUnknownRecord>(entry.body)) {
+        skipped_.push_back(newer_version_text);
     }
     if (problem) {
         return problem;
     }
-    match_.clock_accumulated = clock_ms;
+    match_.clock_accumulated = entry.clock_ms;
     return std::nullopt;
 }
 
 std::string TMatchJournal::lost_text(const std::vector<TJournalRecord>& lost) const {
     // The events among what was lost: the commands that took effect, each with the description
-    // its row was given in the lost part (or has now), as the log would have shown it.
+    // its row was given in the lost part (or has now), as the log would have shown it. What was lost
+    // is read as far as it goes: a torn record is passed over.
+    std::vector<std::optional<TJournalBody>> bodies;
+    for (const TJournalRecord& record : lost) {
+        TJournalRead read = read_journal_entry(record, dialect_);
+        bodies.push_back(read.entry ? std::optional<TJournalBody>(std::move(read.entry->body))
+                                    : std::nullopt);
+    }
     std::vector<std::string> events;
-    for (std::size_t i = 0; i < lost.size(); ++i) {
-        if (lost[i].size() < 5 || lost[i][0] != name_of(TKind::apply)) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const auto* applied = bodies[i] ? std::get_if<TEffectRecord>(&*bodies[i]) : nullptr;
+        if (applied == nullptr || applied->undo) {
             continue;
         }
-        const std::string& row = lost[i][3];
-        auto describes = [&](const TJournalRecord& record) {
-            return record.size() >= 6 && record[0] == name_of(TKind::cell) && record[3] == row &&
-                   record[4] == std::to_string(log_description_column) && !record[5].empty();
+        auto describes = [row = applied->row](const std::optional<TJournalBody>& body) {
+            const auto* cell = body ? std::get_if<TCellRecord>(&*body) : nullptr;
+            return cell != nullptr && cell->row == row && cell->column == log_description_column &&
+                   !cell->text.empty();
+        };
+        auto text_of = [](const std::optional<TJournalBody>& body) {
+            return std::get<TCellRecord>(*body).text;
         };
         // The description the entry wrote after the command took effect, else one written before.
-        auto after = std::find_if(lost.begin() + static_cast<std::ptrdiff_t>(i) + 1, lost.end(), describes);
-        auto before = std::find_if(lost.rbegin() + static_cast<std::ptrdiff_t>(lost.size() - i), lost.rend(),
-                                   describes);
-        events.push_back(after != lost.end()     ? (*after)[5]
-                         : before != lost.rend() ? (*before)[5]
-                                                 : lost[i][4]);
+        auto after =
+            std::find_if(bodies.begin() + static_cast<std::ptrdiff_t>(i) + 1, bodies.end(), describes);
+        auto before = std::find_if(bodies.rbegin() + static_cast<std::ptrdiff_t>(bodies.size() - i),
+                                   bodies.rend(), describes);
+        events.push_back(after != bodies.end()     ? text_of(*after)
+                         : before != bodies.rend() ? text_of(*before)
+                                                   : applied->command);
     }
-    const std::string after = " после " + format_match_time(match_.clock_accumulated);
+    const std::string when = format_match_time(match_.clock_accumulated);
     if (events.empty()) {
-        return "не восстановлены последние изменения" + after + " (событий среди них нет)";
+        return with_value("не восстановлены последние изменения после %s (событий среди них нет)", when);
     }
-    std::string text =
-        std::string(events.size() % 10 == 1 && events.size() % 100 != 11 ? "не восстановлено "
-                                                                         : "не восстановлены ") +
-        events_text(events.size()) + after + ": ";
     constexpr std::size_t named = 5;
+    std::string listed;
     for (std::size_t i = 0; i < events.size() && i < named; ++i) {
-        text += (i > 0 ? ", " : "") + events[i];
+        listed += (i > 0 ? ", " : "") + events[i];
     }
-    return text + (events.size() > named ? ", …" : "");
+    listed += events.size() > named ? ", …" : "";
+    const bool one = events.size() % 10 == 1 && events.size() % 100 != 11;
+    return with_values(one ? "не восстановлено %s после %s: %s" : "не восстановлены %s после %s: %s",
+                       {events_text(events.size()), when, listed});
 }
 
 TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& path, bool in_new_journal) {
     TRestored result;
     const std::string bytes = read_journal_file(path).value_or(std::string());
     const TJournalContents contents = read_journal(bytes);
-    newer_ = contents.version > journal_version;
-    version_ = contents.version;
+    dialect_ = TJournalDialect{contents.version, contents.version > journal_version};
     typed_.reset();
     // A journal of another version is never written under its version line.
     in_new_journal = in_new_journal || contents.version != journal_version;
     skipped_.clear();
     saved_to_.clear();
     const std::size_t usable = usable_records(contents);
-    if (usable == 0 || contents.records.front()[0] != name_of(TKind::begin)) {
+    if (usable == 0 || kind_of(contents.records.front()) != TJournalKind::begin) {
         result.left_out.push_back(contents.problem.value_or("в журнале нет матча"));
         return result;
     }
-    if (!has_kind(contents, usable, TKind::ready)) {
+    if (std::none_of(contents.records.begin(), contents.records.begin() + static_cast<std::ptrdiff_t>(usable),
+                     [](const TJournalRecord& record) { return kind_of(record) == TJournalKind::ready; })) {
         result.left_out.push_back("журнал оборвался, пока матч готовился");
         return result;
     }
     // The day the match was set up: the journal's first record's ("2026-12-15 09:45:12").
     if (const std::string& stamp = contents.records[0].size() > 1 ? contents.records[0][1] : std::string();
-        stamp.size() >= 10) {
-        result.match_date = stamp.substr(8, 2) + "." + stamp.substr(5, 2) + "." + stamp.substr(0, 4);
+        moment_of(stamp)) {
+        result.match_date = shown_day_of(stamp);
     }
     std::size_t trusted = usable;
     int snapshot_row = 0;
@@ -912,22 +532,20 @@ TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& pat
     result.protocol_file = saved_to_;
     result.clock_was_running = match_.clock_running;
     result.clock_recorded = match_.clock_accumulated;
-    result.recorded_at = stamp_moment(contents.records[trusted - 1][1]);
+    result.recorded_at = moment_of(contents.records[trusted - 1][1]);
     // The clock stands at its last value until the secretary says otherwise.
     match_.clock_running = false;
     if (in_new_journal) {
         // Read already: the other journals of the folder need not be read to know.
-        const std::optional<TKept> described = describe_kept(path, contents, match_);
+        const std::optional<TKeptJournal> described = describe_kept(path, contents, match_);
         const bool offered = described && described->offered();
         if (const auto problem = start(path.parent_path())) {
             result.journal_problem = *problem;
         }
-        record({name_of(TKind::restored), path.filename().string()});
+        record(TRestoredRecord{path.filename().string()});
         if (offered) {  // it goes on elsewhere: not offered again at the next start
             std::error_code ignored;
-            std::filesystem::rename(
-                path, free_name(path.parent_path(), path.stem().string() + continued_mark, journal_extension),
-                ignored);
+            std::filesystem::rename(path, continued_name(path), ignored);
         }
         return result;
     }
@@ -936,31 +554,26 @@ TMatchJournal::TRestored TMatchJournal::restore(const std::filesystem::path& pat
     if (trusted < contents.records.size() || contents.problem) {
         keep = contents.record_ends[trusted - 1];
         std::error_code ignored;
-        std::filesystem::copy_file(
-            path, free_name(path.parent_path(), path.stem().string() + copy_mark, journal_extension),
-            ignored);
+        std::filesystem::copy_file(path, copy_name(path), ignored);
     }
     if (const auto error = writer_.reopen(path, keep)) {
         result.journal_problem = path.string() + ": " + *error;
     }
-    record({name_of(TKind::restored)});
+    record(TRestoredRecord{});
     return result;
 }
 
 void TMatchJournal::unconfirmed(std::vector<std::string>& told) {
     auto tell = [&told, this](int row, int column, const std::string& text) {
-        const std::string where = "строки " + std::to_string(row) + " «" + text + "»";
-        if (column == log_code_column) {
-            told.push_back(log_.cell(row, column).empty() && !log_.counted(row)
-                               ? "команда " + where + " не была подтверждена и не восстановлена"
-                               : "исправление " + where + " не было подтверждено и не восстановлено");
-        } else if (column == log_comment_column) {
-            told.push_back("комментарий " + where + " не был подтверждён и не восстановлен");
-        } else {
-            told.push_back("изменение " + where + " не было подтверждено и не восстановлено");
-        }
+        const char* said =
+            column == log_comment_column ? "комментарий строки %s «%s» не был подтверждён и не восстановлен"
+            : column != log_code_column  ? "изменение строки %s «%s» не было подтверждено и не восстановлено"
+            : log_.cell(row, column).empty() && !log_.counted(row)
+                ? "команда строки %s «%s» не была подтверждена и не восстановлена"
+                : "исправление строки %s «%s» не было подтверждено и не восстановлено";
+        told.push_back(with_values(said, {std::to_string(row), text}));
     };
-    if (version_ < 3) {
+    if (dialect_.version < 3) {
         // Until the third version every character typed into the log was written down as the
         // cell's text, committed or not. A row whose text is not what it counts, or a command typed
         // into the last row that never got its time, was being typed when the program stopped: the
@@ -982,11 +595,4 @@ void TMatchJournal::unconfirmed(std::vector<std::string>& told) {
         tell(typed_->row, typed_->column, typed_->text);
     }
     typed_.reset();
-}
-
-void TMatchJournal::decline(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::rename(
-        path, free_name(path.parent_path(), path.stem().string() + declined_mark, journal_extension),
-        ignored);
 }

@@ -2,41 +2,8 @@
 // shown, so that the match survives any crash; and the match rebuilt from it.
 //
 // It hears the log's changes as any other observer of the log does, and is told the rest (the
-// clock, the settings, the answers, the saves) by the session. The lines are those of journal.h;
-// this unit says what each record holds. Every record after the version line starts with its
-// kind, the local date and time it was written ("2026-12-15 09:45:12.345"; whole seconds in the
-// first version) and the match clock in milliseconds then:
-//
-//   begin    side1 side2 short1 short2 identity
-//                                              a match was set up: this journal's match (no
-//                                              identity before the third version)
-//   settings name=0|1 ...                      the menu's settings (before the third version:
-//                                              confirm_deletes warn_lineup offer_save, 0 or 1 each)
-//   team     id score                          a team's score when the match was set up
-//   player   id position on_field fouls tech_fouls goals own_goals rating
-//   lineup   id ...                            the starting line-up
-//   row      time description code comment counts command
-//                                              a log row as it stood (counts: 1 when the row
-//                                              counts `command`, 0 when it counts nothing)
-//   ready                                      the match as it was set up is complete
-//   insert   row                               a row was added to the log
-//   remove   row                               a row was removed
-//   cell     row column text                   a cell was written
-//   apply    row command                       a command took effect; the row counts it
-//   undo     row command                       a command was taken back; the row counts nothing
-//   answer   question answer                   what the referees or the secretary answered
-//   clock    start|stop|reset                  the match clock (its time is the record's)
-//   setting  name 0|1                          a setting changed in the menu
-//   saved    path                              the protocol was saved there
-//   restored [source]                          the match was rebuilt from this journal (or from
-//                                              the journal named)
-//   end      reason [successor]                the match ended cleanly (exit, new-match), or its
-//                                              journal was given up for the one named
-//   typing   row column text                   what an open cell editor shows: a note, never the
-//                                              record (since the third version)
-//   commit   score1 score2 events              an operation is complete: only what ends in a
-//                                              commit record is trusted, so that an operation cut
-//                                              off in the middle is dropped whole
+// clock, the settings, the answers, the saves) by the session. The lines are those of journal.h,
+// the records journal_records.h's; the journals kept in a folder are journal_folder.h's.
 #pragma once
 
 #include <array>
@@ -49,6 +16,8 @@
 
 #include "event_log.h"
 #include "journal.h"
+#include "journal_folder.h"
+#include "journal_records.h"
 #include "match_engine.h"
 #include "model.h"
 #include "session_settings.h"
@@ -97,34 +66,8 @@ public:
     void cell_changed(int row, int column) override;
 
     // ---- reading ----
-    // A journal kept in a folder, as the list of journals shows it.
-    struct TKept {
-        std::filesystem::path path;
-        std::string team1, team2;  // the teams' names (the journal's short names for a team not loaded)
-        std::string last_change;   // the local date and time of its last record, "YYYY-MM-DD HH:MM:SS"
-        std::optional<std::array<int32_t, 2>> score;  // as last written (older journals do not say)
-        int events = -1;       // rows that count an event, as last written; -1 when it does not say
-        bool ready = false;    // the match's set-up was complete
-        bool ended = false;    // the match ended cleanly
-        bool damaged = false;  // a part of it cannot be trusted
-        bool saved = false;    // its protocol was saved after the last change of the log
-        enum class TMark { none, set_aside, copy, continued };
-        TMark mark = TMark::none;  // what its name says of it
-        std::string unreadable;    // why no match could be read from it at all; empty when one could
-        // Offered back at start-up: a match that did not end and that nobody set aside.
-        bool offered() const { return ready && !ended && mark == TMark::none; }
-    };
-    using TUnfinished = TKept;
-    // Every journal of `folder`, the newest first; the teams' names from `league`.
-    static std::vector<TKept> kept(const std::filesystem::path& folder, const TMatch& league);
-    // The newest journal of `folder` whose match did not end cleanly.
-    static std::optional<TKept> find_unfinished(const std::filesystem::path& folder, const TMatch& league);
-    // Journals kept in order: one whose match ended cleanly with its protocol saved, untouched for
-    // `days`, is removed; an unfinished, set-aside, damaged or copied journal never is. How many went.
-    static int prune(const std::filesystem::path& folder, const TMatch& league, int64_t now_ms,
-                     int days = 30);
-    // Why the journal cannot give back a match of `league` at all; nothing when it can.
-    static std::optional<std::string> cannot_restore(const std::filesystem::path& path, const TMatch& league);
+    using TKept = TKeptJournal;
+    using TUnfinished = TKeptJournal;
 
     // Rebuilds the match of a journal, asking nothing. What refers to players or teams no longer
     // loaded is kept as its row counting nothing, and listed; a damaged or cut-off part is left out
@@ -143,32 +86,26 @@ public:
     };
     TRestored restore(const std::filesystem::path& path, bool in_new_journal);
 
-    // The secretary did not want it: the journal is kept under another name, never offered again.
-    static void decline(const std::filesystem::path& path);
-
 private:
-    // A record stamped with the date and time and the match clock.
-    TJournalRecord stamped(TJournalRecord fields) const;
+    // A record's fields stamped with the date and time and the match clock.
+    TJournalRecord stamped(const TJournalBody& body) const;
     // A record stamped, queued for the next commit.
-    void record(TJournalRecord fields);
+    void record(const TJournalBody& body);
     // A journal given up after a failure is ended where it can be trusted, pointing to its
     // successor, so that it is not offered as a match of its own.
     void end_given_up(const std::filesystem::path& successor);
     // Replays one record; the reason when it cannot be trusted.
     std::optional<std::string> replay(const TJournalRecord& record, int& snapshot_row);
-    std::optional<std::string> replay_begin(const TJournalRecord& record, const std::vector<int64_t>& numbers,
-                                            std::size_t fields);
-    std::optional<std::string> replay_settings(const TJournalRecord& record,
-                                               const std::vector<int64_t>& numbers);
-    std::optional<std::string> replay_team(const std::vector<int64_t>& numbers, std::size_t fields);
-    std::optional<std::string> replay_player(const std::vector<int64_t>& numbers, std::size_t fields);
-    std::optional<std::string> replay_lineup(const TJournalRecord& record,
-                                             const std::vector<int64_t>& numbers);
-    std::optional<std::string> replay_row(const TJournalRecord& record, int& snapshot_row);
-    std::optional<std::string> replay_effect(const TJournalRecord& record, bool undo);
-    std::optional<std::string> replay_setting(const TJournalRecord& record);
-    // A record's field count as this version wrote it (a newer one may add fields).
-    bool fits(std::size_t fields, std::size_t wanted) const;
+    // What each record does to the match rebuilt; the reason when it cannot be trusted.
+    std::optional<std::string> replay(const TBeginRecord& begin);
+    std::optional<std::string> replay(const TTeamRecord& team);
+    std::optional<std::string> replay(const TPlayerRecord& player);
+    std::optional<std::string> replay(const TLineupRecord& lineup);
+    std::optional<std::string> replay(const TRowRecord& row, int& snapshot_row);
+    std::optional<std::string> replay(const TInsertRecord& insert);
+    std::optional<std::string> replay(const TRemoveRecord& remove);
+    std::optional<std::string> replay(const TCellRecord& cell);
+    std::optional<std::string> replay(const TEffectRecord& effect);
     // What a restore could not rebuild, told in the events lost.
     std::string lost_text(const std::vector<TJournalRecord>& lost) const;
     // After a restore: what was typed into the log and never committed is named in `told`; a journal
@@ -186,10 +123,9 @@ private:
     mutable int64_t stamp_moment_ = 0;  // the moment of the last stamp written out, and its text
     mutable std::string stamp_text_;
     std::filesystem::path given_up_;  // the journal whose writing failed, until a new one starts
-    // While restoring: a journal of a newer version (records not understood are passed over), and
-    // what was passed over for players or teams no longer loaded.
-    bool newer_ = false;
-    int version_ = journal_version;  // of the journal being restored
+    // While restoring: how the journal writes its records (a newer version's not understood are
+    // passed over), and what was passed over for players or teams no longer loaded.
+    TJournalDialect dialect_;
     struct TTyped {
         int row = 0;
         int column = 0;

@@ -12,30 +12,12 @@
 #include "ini.h"
 #include "match_clock.h"
 #include "match_identity.h"
+#include "moments.h"
 #include "protocol.h"
 #include "scoped_flag.h"
 #include "sha256.h"
 
 namespace {
-
-// The local date and time of a moment in ms since the epoch, "2026-12-15 09:45:12".
-std::string local_moment_text(int64_t wall_ms) {
-    const auto moment = static_cast<std::time_t>(wall_ms / 1000);
-    std::tm local{};
-    localtime_r(&moment, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
-// The day of a moment, as a person reads a date: "15.12.2026".
-std::string day_text(std::time_t moment) {
-    std::tm local{};
-    localtime_r(&moment, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%d.%m.%Y", &local);
-    return text;
-}
 
 // Answers as a replay does when nobody was asked to answer: the catch confirmed, the deletion
 // wanted, the first role taken, nothing shown.
@@ -235,7 +217,7 @@ bool TMatchSession::teams_chosen(const std::optional<TMatchTeams>& teams) {
     change_.counters = true;   // the score board shows the new teams' scores
     forget_history_ = false;   // the log's commands named the teams before; the new match is not saved
     opened_protocol_.clear();  // a new match is saved under a name of its own
-    match_date_ = day_text(static_cast<std::time_t>(wall_() / 1000));
+    match_date_ = shown_day(wall_());
     return true;
 }
 
@@ -448,11 +430,7 @@ std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
     opened_protocol_ = path;
     match_.identity = is_match_identity(identity) ? identity : identity_source_();
     // The day the protocol was last saved: the match's, as far as the file can tell.
-    std::error_code error;
-    const auto written = std::filesystem::last_write_time(path, error);
-    match_date_ =
-        day_text(error ? static_cast<std::time_t>(wall_() / 1000)
-                       : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written)));
+    match_date_ = shown_day(file_written_at(path).value_or(wall_()));
     change_.teams = true;
     change_.counters = true;
     change_.clock = true;
@@ -479,7 +457,7 @@ TMatchSession::TSaved TMatchSession::save_protocol(const std::filesystem::path& 
         companion.identity = match_.identity.empty() ? identity_of_bytes(bytes) : match_.identity;
         companion.protocol_sha256 = sha256_hex(bytes);
         companion.protocol_size = bytes.size();
-        companion.saved = local_moment_text(wall_());
+        companion.saved = written_moment(wall_(), false);
         saved.companion_error = write_file_atomically(companion_path(path), companion_file(companion));
         history_.mark_saved();
         // One match, one file: the next save proposes this one again.

@@ -128,7 +128,6 @@ public:
     TEventLog& log() { return log_; }
     const TEventLog& log() const { return log_; }
     TLogEditState& edit_state() { return edit_; }
-    TSessionSettings& settings() { return settings_; }
     const TSessionSettings& settings() const { return settings_; }
     // Whether the match or its log differs from what the protocol was last saved with: a match set up
     // or restored, any change since the save; not when undo or redo came back to the saved log.
@@ -319,7 +318,7 @@ private:
     void warn_removal(const std::string& message) override;
     bool referees_confirm_snitch() override;
     std::optional<std::string> run_timeout(int row) override;
-    bool offer_save_after_snitch() override { return settings_.offer_save_after_snitch; }
+    bool offer_save_after_snitch() override { return settings_.get(TSetting::offer_save_after_snitch); }
     void save_protocol() override;
     void remove_log_row(int row) override { log_.remove_log_row(row); }
     void refresh_team_grids() override { change_.counters = true; }
@@ -336,7 +335,7 @@ private:
     // After an undo or a redo, or a history forgotten: nothing of the editing or the entry pending.
     bool undo_or_redo(bool undo);
     // The log editing's needs.
-    bool confirm_deletes() override { return settings_.confirm_deletes; }
+    bool confirm_deletes() override { return settings_.get(TSetting::confirm_deletes); }
     bool ask_delete() override { return ask().confirm_delete(); }
     void show_notice(const std::string& text) override { change_.prompt = text; }
     int current_row() override { return view_ != nullptr ? view_->current_row() : -1; }

@@ -88,21 +88,21 @@ void TMatchSession::end_journal(const std::string& reason) {
 }
 
 std::optional<TMatchSession::TUnfinished> TMatchSession::find_unfinished_journal() const {
-    return TMatchJournal::find_unfinished(journal_folder(), match_);
+    return unfinished_journal(journal_folder(), match_);
 }
 
 int TMatchSession::prune_journals() {
-    return TMatchJournal::prune(journal_folder(), match_, wall_());
+    return ::prune_journals(journal_folder(), match_, wall_());
 }
 
 std::vector<TMatchJournal::TKept> TMatchSession::kept_journals() const {
-    return TMatchJournal::kept(journal_folder(), match_);
+    return ::kept_journals(journal_folder(), match_);
 }
 
 TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::path& path, bool replacing) {
     const TOperation operation(*this);
     if (replacing) {
-        if (auto why = TMatchJournal::cannot_restore(path, match_)) {
+        if (auto why = cannot_restore(path, match_)) {
             TRestored refused;
             refused.left_out.push_back(*why);
             return refused;
@@ -161,5 +161,5 @@ void TMatchSession::continue_restored_clock() {
 }
 
 void TMatchSession::decline_journal(const std::filesystem::path& path) {
-    TMatchJournal::decline(path);
+    ::decline_journal(path);
 }

@@ -67,18 +67,18 @@ extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t si
     const std::string bytes = !input.empty() && (data[0] & 1) ? std::string(input) : with_checksums(input);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
-    TMatchSession& session = sample_session();
     // Named once: named again for every input, the session would free the last input's paths and
     // keep this one's, and libFuzzer would run many inputs twice looking for a leak.
-    static const bool in_folder = (session.set_folders(folder, folder), true);
-    (void)in_folder;
-    // A player of a playing team taken out of the league, put back after the input.
-    std::unique_ptr<TPlayer>* taken_from = nullptr;
-    std::unique_ptr<TPlayer> taken;
-    if (size > 1 && (data[1] & 0x80)) {
-        auto& players = session.match().teams_table[1 + (data[1] & 1)]->players;
-        taken_from = &players[static_cast<std::size_t>(data[1] & 0x3f) % players.size()];
-        taken = std::move(*taken_from);
+    TMatchSession& session = sample_session(folder);
+    // The league as a team file may have changed since the journal was written: a player of a
+    // playing team no longer in it, the league given back after the input.
+    static const std::vector<std::unique_ptr<TTeam>> league = clone_teams(session.match().teams_table);
+    const bool taken = size > 1 && (data[1] & 0x80);
+    if (taken) {
+        std::vector<std::unique_ptr<TTeam>> fewer = clone_teams(league);
+        auto& players = fewer[static_cast<std::size_t>(1 + (data[1] & 1))]->players;
+        players[static_cast<std::size_t>(data[1] & 0x3f) % players.size()].reset();
+        session.use_teams(std::move(fewer));
     }
     {
         TSessionDriver secretary(session);
@@ -92,10 +92,10 @@ extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t si
         FUZZ_CHECK(session.log().row_count() >= 2);
         session.end_journal("fuzz");
     }
-    if (taken_from != nullptr) {
-        *taken_from = std::move(taken);
+    clear_session(session);
+    if (taken) {
+        session.use_teams(clone_teams(league));
     }
-    prepare_session(session);
     std::filesystem::remove_all(folder);
     return 0;
 }

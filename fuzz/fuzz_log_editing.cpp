@@ -20,7 +20,20 @@
 #include "session_state.h"
 
 extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TMatchSession& session = sample_session();
+    // A match set up begins its journal here; the target ends and removes it at once: what the
+    // journal makes of the steps is the journal target's to try, and a journal written at every step
+    // would cost this one nine inputs in ten.
+    static const std::filesystem::path folder = fuzz_folder("fuzz-log-editing");
+    TMatchSession& session = sample_session(folder);
+    auto set_up = [&session] {
+        set_up_sample(session);
+        const std::filesystem::path journal = session.journal_path();
+        session.end_journal("fuzz");
+        std::error_code ignored;
+        std::filesystem::remove(journal, ignored);
+    };
+    static const bool ready = (set_up(), true);
+    (void)ready;
     static TRecordCheck record(session.match());
     TSessionDriver window(session);
     const TEventLog& log = session.log();
@@ -67,7 +80,7 @@ extern "C" NOT_COVERED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t si
             std::abort();
         }
     }
-    prepare_session(session);
+    set_up();
     record.reset(session.match());
     return 0;
 }

@@ -1,8 +1,9 @@
 // A match set up on the bundled sample league, as the fuzz targets' playing field: the first two
 // teams play, each player at the first role of his set, the first seven of each team on the field.
-// sample_match() builds one from the files (read once); prepare_sample() puts a match built so back
-// as it was set up, in place and without reading or allocating, so that a target spends its time
-// on its input rather than on building the league again for each one.
+// For the engine alone, sample_match() builds one from the files (read once) and prepare_sample()
+// puts it back as it was set up, in place and without reading or allocating, so that a target spends
+// its time on its input rather than on building the league again. For a whole desk, sample_session()
+// is one session of the league for the run, set up as a secretary does (set_up_sample()).
 #pragma once
 
 #include <signal.h>
@@ -11,10 +12,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "config_loader.h"
 #include "ini.h"
+#include "lineups.h"
 #include "match_host.h"
 #include "match_session.h"
 #include "model.h"
@@ -26,7 +30,7 @@ inline void prepare_sample(TMatch& match) {
     match.param_queue.clear();
     match.starting_lineup.reset();
     match.last_choice.clear();
-    match.clock_accumulated = match.clock_start_tick = match.timeout_start_tick = 0;
+    match.clock_accumulated = match.clock_start_tick = 0;
     match.clock_running = false;
     for (int id : {1, 2}) {
         int on_field = 0;
@@ -45,12 +49,17 @@ inline void prepare_sample(TMatch& match) {
     }
 }
 
-inline TMatch sample_match() {
+inline const std::filesystem::path& sample_config() {
     static const std::filesystem::path config = std::filesystem::path(FIELDTALLY_SOURCE_DIR) / "config";
+    return config;
+}
+
+inline TMatch sample_match() {
+    const std::filesystem::path& config = sample_config();
     static const TIniFile types = TIniFile::open(config / "event_types.ini");
     static const TIniFile kinds = TIniFile::open(config / "events.ini");
     // Read the files once; every input gets fresh teams built from them.
-    static const std::vector<TIniFile> team_files = [] {
+    static const std::vector<TIniFile> team_files = [&config] {
         std::vector<TIniFile> files;
         for (const char* name : {"dragons.ini", "owls.ini", "griffins.ini", "harpies.ini", "wyverns.ini"}) {
             files.push_back(TIniFile::open(config / "teams" / name));
@@ -97,20 +106,48 @@ inline std::filesystem::path fuzz_folder(const std::string& name) {
     return base / (prefix + std::to_string(::getpid()));
 }
 
-// The session started over on the sample match as set up.
-inline void prepare_session(TMatchSession& session) {
-    session.start_over();
-    session.settings() = TSessionSettings{};
-    prepare_sample(session.match());
+// The teams of a league, copied.
+inline std::vector<std::unique_ptr<TTeam>> clone_teams(const std::vector<std::unique_ptr<TTeam>>& teams) {
+    std::vector<std::unique_ptr<TTeam>> copy;
+    for (const auto& team : teams) {
+        copy.push_back(
+            team ? std::make_unique<TTeam>(TTeam{team->name, team->shortname, team->id, {}, team->score})
+                 : nullptr);
+        if (team) {
+            for (const auto& player : team->players) {
+                copy.back()->players.push_back(player ? std::make_unique<TPlayer>(*player) : nullptr);
+            }
+        }
+    }
+    return copy;
 }
 
-// One session for the whole run (its clock never moves), as set up. A target puts it back with
-// prepare_session() before its input ends, not only when the next one begins: what the input added
-// is then freed within it, and libFuzzer, counting as many frees as allocations, does not run the
-// input a second time looking for a leak (that alone was a fifth of a long run).
-inline TMatchSession& sample_session() {
+// The session with nothing in it, its settings as the menu starts with them.
+inline void clear_session(TMatchSession& session) {
+    session.start_over();
+    for (const TSettingInfo& setting : setting_table) {
+        session.set_setting(setting.which, setting.default_on);
+    }
+}
+
+// The session started over on the sample match, set up as the secretary sets one up.
+inline void set_up_sample(TMatchSession& session) {
+    clear_session(session);
+    session.set_up_match({1, 2}, first_seven(session.match(), {1, 2}));
+}
+
+// One session of the sample league for the whole run (its clock never moves), writing its journals
+// into `folder`. A target puts it back before its input ends, not only when the next one begins:
+// what the input added is then freed within it, and libFuzzer, counting as many frees as
+// allocations, does not run the input a second time looking for a leak (that alone was a fifth of a
+// long run).
+inline TMatchSession& sample_session(const std::filesystem::path& folder) {
     static TMatchSession session([] { return 0u; });
-    static const bool loaded = (session.match() = sample_match(), prepare_session(session), true);
+    static const bool loaded = [&] {
+        session.use_configuration(sample_config(), read_configuration(sample_config()));
+        session.set_folders(folder, folder);
+        return true;
+    }();
     (void)loaded;
     return session;
 }

@@ -8,9 +8,12 @@
 # a suspended terminal) counts the pause against the input it was running and reports a timeout.
 # To share the machine, lower its priority instead (renice).
 # A run longer than the machine is yours goes on in parts: Ctrl+C (or a TERM) stops it, prints how
-# many inputs ran and found nothing, and packs the corpus grown so far into fuzz/corpus/TARGET.tgz;
-# the next run, on this machine or another, starts from that corpus again. For a corpus whose run
-# was ended some other way (a reboot), `bash tools/fuzz.sh --keep TARGET` packs it alone.
+# many inputs ran and found nothing, and packs the corpus grown so far into TARGET.tgz outside the
+# repository (FIELDTALLY_FUZZ_KEEP, by default ~/.cache/fieldtally-fuzz): grown inputs are no
+# source. The next run starts from that corpus again; copy the file along to go on on another
+# machine. For a corpus whose run was ended some other way (a reboot), `bash tools/fuzz.sh --keep
+# TARGET` packs it alone. An input that found a fault goes into fuzz/seeds/TARGET under a name
+# that says what it found.
 set -euo pipefail
 keep_only=no
 if [ "${1:-}" = "--keep" ]; then
@@ -32,12 +35,14 @@ export ASAN_OPTIONS
 IFS=';' read -r -a options <<<"$(cached FIELDTALLY_FUZZ_OPTIONS)"
 corpus="$fuzz/fuzz/corpus/$target"
 seeds="$root/fuzz/seeds/$target"
-kept="$root/fuzz/corpus/$target.tgz"
+keep_folder="${FIELDTALLY_FUZZ_KEEP:-${XDG_CACHE_HOME:-$HOME/.cache}/fieldtally-fuzz}"
+mkdir -p "$keep_folder"
+kept="$keep_folder/$target.tgz"
 out="$fuzz/long/$target"
 mkdir -p "$corpus" "$out"
 
 # The corpus reduced to the inputs that each reach something no other one does (libFuzzer's merge),
-# packed where git can carry it to the next part of the run.
+# packed for the next part of the run.
 keep_corpus() {
     local merged
     merged=$(mktemp -d)
@@ -51,7 +56,7 @@ keep_corpus() {
     tar -C "$merged" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cf - . |
         gzip -n -9 >"$kept.new"
     mv "$kept.new" "$kept"
-    echo "$target: its corpus, $(find "$merged" -type f | wc -l) inputs, is kept in ${kept#"$root"/}"
+    echo "$target: its corpus, $(find "$merged" -type f | wc -l) inputs, is kept in $kept"
     rm -rf "$merged"
 }
 if [ "$keep_only" = yes ]; then

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -288,6 +289,9 @@ private:
     QAction* N7 = nullptr;
     QAction* N71 = nullptr;
     QAction* N11 = nullptr;
+    // The menu item of each setting, in the settings' order.
+    std::array<QAction*, setting_table.size()> setting_items_{};
+    QAction* setting_item(TSetting which) const { return setting_items_[static_cast<std::size_t>(which)]; }
     QMenu* N9 = nullptr;
     QAction* N10 = nullptr;
     QAction* N12 = nullptr;

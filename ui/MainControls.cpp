@@ -320,24 +320,24 @@ void TMainForm::build_menu() {
     N6 = bar->addMenu(QStringLiteral("Настройки"));
     N6->setObjectName(QStringLiteral("N6"));
     N6->setAccessibleName(QStringLiteral("Настройки"));
-    N7 = add_setting(N6, "N7", "Подтверждение для удаления события", true);
-    N71 = add_setting(N6, "N71", "Предупреждать, когда на поле не 7 человек", false);
-    N11 = add_setting(N6, "N11", "Предлагать сохранить протокол сразу после пойманного снитча", true);
+    // The settings, one item each, as the session's table lists them; the check marks are the
+    // settings the session works with (and its journal records).
+    for (const TSettingInfo& setting : setting_table) {
+        QAction* item = add_setting(N6, setting.item, setting.text, setting.default_on);
+        setting_items_[static_cast<std::size_t>(setting.which)] = item;
+        session_->set_setting(setting.which, item->isChecked());
+        connect(item, &QAction::toggled, this,
+                [this, which = setting.which](bool on) { session_->set_setting(which, on); });
+    }
+    N7 = setting_item(TSetting::confirm_deletes);
+    N71 = setting_item(TSetting::warn_lineup_size);
+    N11 = setting_item(TSetting::offer_save_after_snitch);
     N14 = N6->addAction(QString::fromUtf8("Папка для трансляции…"));
     N14->setObjectName(QStringLiteral("N14"));
     connect(N14, &QAction::triggered, this, &TMainForm::LiveFilesClick);
     WebBoard = N6->addAction(QString::fromUtf8("Табло в сети…"));
     WebBoard->setObjectName(QStringLiteral("WebBoard"));
     connect(WebBoard, &QAction::triggered, this, &TMainForm::WebBoardClick);
-    // The check marks are the settings the session works with (and its journal records).
-    auto follow = [this](QAction* item, TMatchSession::TSetting setting) {
-        session_->set_setting(setting, item->isChecked());
-        connect(item, &QAction::toggled, this,
-                [this, setting](bool on) { session_->set_setting(setting, on); });
-    };
-    follow(N7, TMatchSession::TSetting::confirm_deletes);
-    follow(N71, TMatchSession::TSetting::warn_lineup_size);
-    follow(N11, TMatchSession::TSetting::offer_save_after_snitch);
 
     N9 = bar->addMenu(QStringLiteral("?"));
     N9->setObjectName(QStringLiteral("N9"));

@@ -151,12 +151,10 @@ void TMainForm::session_changed(const TSessionChange& change) {
         lbEvents->viewport()->update();  // the keys beside the types
     }
     if (change.settings) {
-        const TSessionSettings& settings = session_->settings();
-        for (const auto& [item, on] :
-             {std::pair{N7, settings.confirm_deletes}, std::pair{N71, settings.warn_lineup_size},
-              std::pair{N11, settings.offer_save_after_snitch}}) {
+        for (const TSettingInfo& setting : setting_table) {
+            QAction* item = setting_item(setting.which);
             const QSignalBlocker blocker(item);
-            item->setChecked(on);
+            item->setChecked(session_->settings().get(setting.which));
         }
     }
     if (change.counters) {

@@ -10,6 +10,7 @@
 
 #include "Main.h"
 #include "match_clock.h"
+#include "moments.h"
 #include "qt_text.h"
 #include "ui_common.h"
 
@@ -41,15 +42,6 @@ const char* const unsaved_question =
     "Протокол текущего матча не сохранён. Сохранить его, прежде чем восстановить матч из журнала?";
 const char* const journals_caption = "Восстановить матч из журнала";
 const char* const restore_button = "Восстановить";
-
-// "2026-12-15 09:45:12" as the secretary reads dates: "15.12.2026 09:45:12".
-QString shown_moment(const std::string& stamp) {
-    if (stamp.size() < 19) {
-        return to_qstring(stamp);
-    }
-    return to_qstring(stamp.substr(8, 2) + "." + stamp.substr(5, 2) + "." + stamp.substr(0, 4) + " " +
-                      stamp.substr(11, 8));
-}
 
 QString seconds_text(int64_t ms) {
     const int64_t seconds = ms / 1000;
@@ -95,7 +87,7 @@ TJournalsForm::TJournalsForm(QWidget* owner, const std::vector<TMatchJournal::TK
                              ? QStringLiteral("%1:%2").arg((*journal.score)[0]).arg((*journal.score)[1])
                              : QStringLiteral("—"));
         item->setText(2, journal.events >= 0 ? QString::number(journal.events) : QStringLiteral("—"));
-        item->setText(3, shown_moment(journal.last_change));
+        item->setText(3, to_qstring(shown_moment(journal.last_change)));
         item->setText(4, journal_state_text(journal));
         item->setToolTip(0, to_qstring(journal.path.string()));
         paths_.push_back(journal.path);
@@ -144,7 +136,7 @@ void TMainForm::offer_restore() {
     box.setTextFormat(Qt::PlainText);  // the teams' names are the files', never markup
     box.setText(QString::fromUtf8(restore_question)
                     .arg(to_qstring(unfinished->team1), to_qstring(unfinished->team2),
-                         shown_moment(unfinished->last_change)));
+                         to_qstring(shown_moment(unfinished->last_change))));
     box.setInformativeText(QString::fromUtf8(restore_later_hint));
     box.button(QMessageBox::Cancel)->setText(QString::fromUtf8(later_caption));
     box.setDefaultButton(QMessageBox::Yes);

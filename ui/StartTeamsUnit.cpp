@@ -15,8 +15,7 @@ const char* const caption_text = "Стартовые составы команд
 const char* const confirm_caption = "Да";
 const char* const counter_text = "Всего: ";
 const char* const seven_text = "Всего: 7";
-const char* const not_seven_1 = "В команде ";
-const char* const not_seven_2 = " количество игроков на поле не равно семи";
+const char* const not_seven = "В команде %1 количество игроков на поле не равно семи";
 }  // namespace
 
 TStartForm::TStartForm(QWidget* owner, const TMatch& match, bool warn_size)
@@ -98,8 +97,7 @@ bool TStartForm::warn_unless_seven(QLabel* counter, int side) {
     }
     const TTeam* team = find_team(match_, team_of_side(match_, side));
     const std::string name = team != nullptr ? team->name : std::string();
-    plain_information(this, QStringLiteral("Fieldtally"),
-                      QString::fromUtf8(not_seven_1) + to_qstring(name) + QString::fromUtf8(not_seven_2));
+    plain_information(this, QStringLiteral("Fieldtally"), QString::fromUtf8(not_seven).arg(to_qstring(name)));
     return true;
 }
 

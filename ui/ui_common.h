@@ -139,7 +139,6 @@ Label* make_label(QWidget* parent, const char* name, const QString& text, QRect 
     return label;
 }
 
-// Keeps a one-line editor one line: pasted line breaks become spaces as they arrive.
 // A message box's text whose %1, %2 and %3 are folders or files: rich text that keeps the text's
 // line breaks and never breaks a path over two lines, however narrow the box.
 inline QString with_unbroken_paths(const QString& text, const QStringList& paths) {
@@ -194,6 +193,7 @@ private:
     bool down_ = false;
 };
 
+// Keeps a one-line editor one line: pasted line breaks become spaces as they arrive.
 class TOneLineValidator : public QValidator {
 public:
     using QValidator::QValidator;

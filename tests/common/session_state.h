@@ -111,9 +111,8 @@ NOT_COVERED inline std::string session_state(const TMatchSession& session, bool 
     }
     const TSessionSettings& settings = session.settings();
     text << "settings ";
-    for (const bool setting :
-         {settings.confirm_deletes, settings.warn_lineup_size, settings.offer_save_after_snitch}) {
-        text << static_cast<long long>(setting);
+    for (const TSettingInfo& setting : setting_table) {
+        text << static_cast<long long>(settings.get(setting.which));
     }
     text << '\n';
     return text.take();

@@ -579,12 +579,12 @@ TEST_F(Journal, OnlySavedAndEndedJournalsAreRemovedAfterThirtyDays) {
     const fs::path ended_unsaved = match_journal(false, "exit");
     const fs::path unfinished = match_journal(true, nullptr);
     const fs::path set_aside = match_journal(true, nullptr);
-    TMatchJournal::decline(set_aside);
+    decline_journal(set_aside);
     ASSERT_EQ(std::distance(fs::directory_iterator(folder.path() / "logs"), {}), 6);  // with the protocol
                                                                                       // and its companion
 
-    EXPECT_EQ(TMatchJournal::prune(folder.path() / "logs", first.match(), epoch + 29 * day), 0);
-    EXPECT_EQ(TMatchJournal::prune(folder.path() / "logs", first.match(), epoch + 31 * day), 1);
+    EXPECT_EQ(prune_journals(folder.path() / "logs", first.match(), epoch + 29 * day), 0);
+    EXPECT_EQ(prune_journals(folder.path() / "logs", first.match(), epoch + 31 * day), 1);
     EXPECT_FALSE(fs::exists(saved_and_ended));
     EXPECT_TRUE(fs::exists(ended_unsaved));
     EXPECT_TRUE(fs::exists(unfinished));

@@ -231,7 +231,7 @@ TEST_F(Session, QuestionsComeWhereTheRulesPutThemWithTheScreenUpToDate) {
     EXPECT_FALSE(session.clock_running());  // the catch stopped it
     EXPECT_EQ(listener.redraws(), 1);
 
-    session.settings().offer_save_after_snitch = false;
+    session.set_setting(TSetting::offer_save_after_snitch, false);
     script.asked.clear();
     session.choose_event_type(3);
     session.pick_player(2, "3");
@@ -241,7 +241,7 @@ TEST_F(Session, QuestionsComeWhereTheRulesPutThemWithTheScreenUpToDate) {
 // A catch never starts the match clock; taken back, it restarts the clock only where it stopped it.
 TEST_F(Session, ACatchStopsARunningClockAndNeverStartsOne) {
     set_up_match();
-    session.settings().offer_save_after_snitch = false;
+    session.set_setting(TSetting::offer_save_after_snitch, false);
     auto catch_and_take_back = [&](bool running) {
         if (session.clock_running() != running) {
             session.toggle_clock();
@@ -305,7 +305,7 @@ TEST_F(Session, ADeniedCatchRemovesItsRowAndATimeoutPausesTheClock) {
 // and every change reaches the journal, whose restore gives the clock back.
 TEST_F(Session, TheClockCountsOnlyTimePlayed) {
     set_up_match();
-    session.settings().offer_save_after_snitch = false;
+    session.set_setting(TSetting::offer_save_after_snitch, false);
     session.toggle_clock();
     now += 438700;  // 07:18:7
     session.read_clock();
@@ -567,7 +567,7 @@ TEST_F(Session, KeysEnterEventsAndRefuseWhatDoesNotFit) {
         {"п1>", "g 501", ""},  // the same key in the other layout
     };
     script.referees = std::deque<bool>(10, true);
-    session.settings().offer_save_after_snitch = false;
+    session.set_setting(TSetting::offer_save_after_snitch, false);
     for (const TCase& item : cases) {
         SCOPED_TRACE(item.keys);
         for (const char* at = item.keys; *at != '\0';) {
