@@ -114,7 +114,9 @@ std::string tournament_results_json(const TTournamentResults& results,
         first_scorer = false;
         out += "\"place\":" + std::to_string(scorer.place);
         member(out, "player", display_name(*find_player(league, scorer.player->id)));
-        member(out, "team", find_team(league, scorer.team->id)->name);
+        const TTeam& team = *find_team(league, scorer.team->id);
+        member(out, "team", team.name);
+        member(out, "short", team.shortname);
         member(out, "goals", scorer.player->goals);
         member(out, "matches", scorer.player->matches);
         out += "}";

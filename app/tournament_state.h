@@ -9,7 +9,7 @@
 //                "file":"…","desk":"Площадка 1","saved":"2026-12-16 10:21:07"}],
 //    "standings":[{"place":1,"team":"…","short":"…","played":2,"won":2,"drawn":0,"lost":0,
 //                  "points_for":300,"points_against":120,"difference":180}],
-//    "scorers":[{"place":1,"player":"…","team":"…","goals":7,"matches":2}],
+//    "scorers":[{"place":1,"player":"…","team":"…","short":"…","goals":7,"matches":2}],
 //    "refused":[{"desk":"Площадка 2","file":"…","reason":"…"}]}
 //
 // The push channel sends "desks" ({"version":1,"desks":[…]}) whenever a desk changes, its clock at

@@ -28,8 +28,7 @@ const char* const tournament_page_html = R"(<!DOCTYPE html>
   <section class="standings">
     <h2>Турнирная таблица</h2>
     <table id="standings">
-      <colgroup><col class="place"><col class="name"><col span="6" class="number"></colgroup>
-      <thead><tr><th>#</th><th class="name">Команда</th><th title="Матчи">И</th><th title="Победы">В</th><th title="Поражения">П</th><th title="Забито">Заб</th><th title="Пропущено">Проп</th><th title="Разница">±</th></tr></thead>
+      <thead><tr><th class="place">#</th><th class="name">Команда</th><th class="number" title="Матчи">И</th><th class="number" title="Победы">В</th><th class="number" title="Поражения">П</th><th class="number wide" title="Забито">Заб</th><th class="number wide" title="Пропущено">Проп</th><th class="number" title="Разница">±</th></tr></thead>
       <tbody></tbody>
     </table>
     <p class="note" id="order">Места: больше побед, затем лучше разница очков, затем больше забито.</p>
@@ -37,8 +36,7 @@ const char* const tournament_page_html = R"(<!DOCTYPE html>
   <section class="scorers">
     <h2>Бомбардиры</h2>
     <table id="scorers">
-      <colgroup><col class="place"><col class="name"><col class="name"><col class="number"></colgroup>
-      <thead><tr><th>#</th><th class="name">Игрок</th><th class="name">Команда</th><th title="Голы">Голы</th></tr></thead>
+      <thead><tr><th class="place">#</th><th class="name">Игрок</th><th class="name">Команда</th><th class="number" title="Голы">Голы</th></tr></thead>
       <tbody></tbody>
     </table>
   </section>
@@ -96,8 +94,10 @@ a.book { color: #ffd24a; }
 .matches .where { grid-column: 1 / -1; color: #9aa4b2; font-size: 0.75em; text-align: center; white-space: nowrap;
                   overflow: hidden; text-overflow: ellipsis; }
 table { width: 100%; border-collapse: collapse; table-layout: fixed; }
-col.place { width: 2.2em; }
-col.number { width: 2.9em; }
+th.place { width: 2.2em; }
+th.number { width: 2.9em; }
+/* On a phone the points for and against give their room to the names; the difference stays. */
+@media (max-width: 30em) { .wide { display: none; } }
 th, td { padding: 0.25em 0.3em; text-align: right; font-variant-numeric: tabular-nums; border-bottom: 1px solid #222b36; }
 th { color: #9aa4b2; font-weight: 600; font-size: 0.85em; }
 th.name, td.name { text-align: left; }
@@ -181,7 +181,7 @@ const char* const tournament_page_js = R"("use strict";
     var lines = children(body, rows.length, function (parent) {
       var line = make(parent, "tr");
       cells.forEach(function (cell) {
-        make(line, "td", cell.name ? "name" : "");
+        make(line, "td", cell.name ? "name" : cell.wide ? "wide" : "");
       });
     });
     rows.forEach(function (row, i) {
@@ -200,14 +200,17 @@ const char* const tournament_page_js = R"("use strict";
       make(item, "span", "name");
       make(item, "span", "where");
     });
+    // Short names in the narrow list, the full ones on hovering; where and when it was saved below.
     results.matches.forEach(function (match, i) {
       var parts = items[i].children;
-      set(parts[0], match.team1);
+      set(parts[0], match.short1 || match.team1);
       set(parts[1], match.score1 + " : " + match.score2);
-      set(parts[2], match.team2);
+      set(parts[2], match.short2 || match.team2);
+      parts[0].title = match.team1;
+      parts[2].title = match.team2;
       parts[0].classList.toggle("winner", match.score1 > match.score2);
       parts[2].classList.toggle("winner", match.score2 > match.score1);
-      set(parts[3], [match.desk, match.saved ? match.saved.substring(11, 16) : "", match.file]
+      set(parts[3], [match.desk || match.file, match.saved ? match.saved.substring(11, 16) : ""]
         .filter(function (text) { return text; }).join(" · "));
     });
     fill_table("standings", results.standings, [
@@ -216,14 +219,14 @@ const char* const tournament_page_js = R"("use strict";
       {value: function (team) { return team.played; }},
       {value: function (team) { return team.won; }},
       {value: function (team) { return team.lost; }},
-      {value: function (team) { return team.points_for; }},
-      {value: function (team) { return team.points_against; }},
+      {wide: true, value: function (team) { return team.points_for; }},
+      {wide: true, value: function (team) { return team.points_against; }},
       {value: function (team) { return (team.difference > 0 ? "+" : "") + team.difference; }}
     ]);
     fill_table("scorers", results.scorers.slice(0, 10), [
       {value: function (scorer) { return scorer.place; }},
       {name: true, value: function (scorer) { return scorer.player; }},
-      {name: true, value: function (scorer) { return scorer.team; }},
+      {name: true, value: function (scorer) { return scorer.short || scorer.team; }},
       {value: function (scorer) { return scorer.goals; }}
     ]);
     document.getElementById("refused-section").hidden = results.refused.length === 0;

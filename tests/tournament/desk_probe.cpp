@@ -45,6 +45,7 @@ std::string run(TMainForm& form, const std::string& line) {
         int32_t first = 0;
         int32_t second = 0;
         words >> first >> second;
+        session.start_over();  // as «Новый матч» does: nothing of the last match stays on the board
         session.begin_new_match();
         session.match().match_teams = {-1, first, second};
         if (!session.teams_chosen()) {

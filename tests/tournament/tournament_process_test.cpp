@@ -248,7 +248,7 @@ TEST_F(TournamentDay, EveryPitchOnOnePageAndTheResultsByThemselves) {
                                QStringLiteral("Волжские гарпии")));
     EXPECT_TRUE(chromium.evaluate(text_of("#matches")).contains(QStringLiteral("60 : 10")))
         << chromium.evaluate(text_of("#matches")).toStdString();
-    EXPECT_TRUE(chromium.evaluate(text_of("#scorers tbody")).contains(QStringLiteral("Драконы Подмосковья")));
+    EXPECT_TRUE(chromium.evaluate(text_of("#scorers tbody")).contains(QStringLiteral("Драконы")));
     EXPECT_EQ(chromium.evaluate(QStringLiteral("String(document.getElementById('book').hidden)")),
               QStringLiteral("false"));
 
