@@ -237,7 +237,7 @@ bool THttpAnswerReader::take_body(std::string_view& bytes) {
                 }
                 return true;
             }
-            const std::string_view digits = line.substr(0, line.find(';'));
+            const std::string_view digits = std::string_view(line).substr(0, line.find(';'));
             std::size_t size = 0;
             if (digits.empty() || digits.size() > 8) {
                 return fail("размер части ответа — не число");
