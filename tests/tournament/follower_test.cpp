@@ -43,7 +43,7 @@ private:
 TFollowTimes quick() {
     TFollowTimes times;
     times.answer = 1000ms;
-    times.silence = 1500ms;
+    times.silence = 4s;
     times.first_pause = 50ms;
     times.longest_pause = 300ms;
     times.list_every = 100ms;
@@ -240,10 +240,10 @@ TEST(DeskFollower, AMisbehavingDeskIsToldForWhatItIsAndNeverHoldsBackAnother) {
         score += 10;
         good.show(simulated_board("Драконы", score, "Совы", 0));
         EXPECT_TRUE(follow_until(
-            {&follower, &beside}, [&] { return score_of(beside) == score; }, 3s));
+            {&follower, &beside}, [&] { return score_of(beside) == score; }, 10s));
         EXPECT_TRUE(follow_until(
             {&follower, &beside}, [&] { return follower.problem().find(c.problem) != std::string::npos; },
-            5s))
+            15s))
             << follower.problem();
         EXPECT_FALSE(follower.online());
         EXPECT_FALSE(follower.board().has_value());

@@ -3,7 +3,7 @@
 // strict reader takes back whatever the names hold.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "encoding.h"
 #include "json.h"
@@ -125,9 +125,16 @@ TEST(TournamentState, TheDesksPartIsJsonWhateverTheNamesHold) {
     EXPECT_EQ(*desks[0].find("name")->string(), "Площадка \"1\" </script>");
     EXPECT_EQ(*desks[0].find("board")->find("team1")->find("name")->string(), "<img src=x onerror=alert(1)>");
     EXPECT_EQ(*desks[0].find("board")->find("team2")->find("name")->string(), "Совы\nМурманска");
-    EXPECT_TRUE(std::regex_match(*desks[0].find("last_seen")->string(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
-        << *desks[0].find("last_seen")->string();
+    // "2026-12-16T10:23:45+03:00": digits where the pattern has 9, the rest as it stands.
+    const std::string& seen = *desks[0].find("last_seen")->string();
+    const std::string pattern = "9999-99-99T99:99:99+99:99";
+    ASSERT_EQ(seen.size(), pattern.size()) << seen;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        EXPECT_TRUE(pattern[i] == '9'   ? std::isdigit(static_cast<unsigned char>(seen[i])) != 0
+                    : pattern[i] == '+' ? seen[i] == '+' || seen[i] == '-'
+                                        : seen[i] == pattern[i])
+            << seen;
+    }
     EXPECT_EQ(desks[0].find("online")->boolean(), true);
     EXPECT_EQ(*desks[1].find("name")->string(), "\xef\xbf\xbd\xef\xbf\xbd");
     EXPECT_TRUE(desks[1].find("last_seen")->is_null());
