@@ -110,6 +110,7 @@ TMatchSession::TLoaded TMatchSession::use_configuration(const std::filesystem::p
     base_dir_ = base_dir;
     protocol_folder_ = base_dir / "logs";
     journal_folder_ = base_dir / "logs";
+    saved_protocols_->keep_in(journal_folder_ / saved_protocols_name);
     match_.teams_table = std::move(configuration.teams);
     match_.clock_accumulated = 0;
     match_.clock_start_tick = 0;
@@ -125,6 +126,7 @@ TMatchSession::TLoaded TMatchSession::use_configuration(const std::filesystem::p
 void TMatchSession::set_folders(std::filesystem::path protocols, std::filesystem::path journals) {
     protocol_folder_ = std::move(protocols);
     journal_folder_ = std::move(journals);
+    saved_protocols_->keep_in(journal_folder_ / saved_protocols_name);
 }
 
 void TMatchSession::use_teams(std::vector<std::unique_ptr<TTeam>> teams) {
@@ -459,6 +461,10 @@ TMatchSession::TSaved TMatchSession::save_protocol(const std::filesystem::path& 
         companion.protocol_size = bytes.size();
         companion.saved = written_moment(wall_(), false);
         saved.companion_error = write_file_atomically(companion_path(path), companion_file(companion));
+        // Offered to the tournament from now on, also after a restart. The list is the desk's own
+        // record: when it cannot be written the save still stands, and the protocol is offered
+        // until the desk ends.
+        saved_protocols_->saved(path);
         history_.mark_saved();
         // One match, one file: the next save proposes this one again.
         opened_protocol_ = std::filesystem::absolute(path);

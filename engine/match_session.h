@@ -27,6 +27,7 @@
 #include "penalties.h"
 #include "protocol.h"
 #include "protocol_rebuild.h"
+#include "saved_protocols.h"
 #include "scoreboard.h"
 #include "session_settings.h"
 #include "tick.h"
@@ -274,6 +275,9 @@ public:
     };
     // Writes the protocol file (through the output layer); a pending hand edit is committed first.
     TSaved save_protocol(const std::filesystem::path& path);
+    // What this desk saved, as its board offers it (kept beside the journals); safe to read from the
+    // board's thread for as long as it is held.
+    std::shared_ptr<TSavedProtocols> saved_protocols() const { return saved_protocols_; }
 
     // The parts, for tests and benchmarks.
     TMatchEngine& engine() { return *engine_; }
@@ -391,6 +395,7 @@ private:
     std::optional<TRestored> restored_clock_;  // the clock a restore found, until the secretary says
     TProtocolWriter protocol_writer_;          // keeps the encoded rows of the last save
     std::filesystem::path opened_protocol_;
+    std::shared_ptr<TSavedProtocols> saved_protocols_ = std::make_shared<TSavedProtocols>();
     std::string match_date_;
     mutable TPenaltyList penalties_;                   // follows the log's rows as they change
     mutable std::optional<TLogFacts> log_facts_;       // forgotten whenever the log changes

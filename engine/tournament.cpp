@@ -35,6 +35,12 @@ TTournament::TLoaded TTournament::load_configuration(const std::filesystem::path
 }
 
 std::vector<std::string> TTournament::add(const TProtocol& protocol) {
+    TMatchTotals match = count(protocol);
+    add(match);
+    return std::move(match.problems);
+}
+
+TMatchTotals TTournament::count(const TProtocol& protocol) {
     TEventLog log;
     std::set<int32_t> played;
     auto note_on_field = [&] {
@@ -47,7 +53,8 @@ std::vector<std::string> TTournament::add(const TProtocol& protocol) {
         }
     };
     std::map<int32_t, int> caught;
-    const std::vector<std::string> problems = rebuild_from_protocol(
+    TMatchTotals result;
+    result.problems = rebuild_from_protocol(
         match_, log, *engine_, protocol,
         [](const TPlayer&, const TTeam&, const std::vector<std::string>& roles) {
             return TValue{0, roles.front()};  // the first of the player's roles: counting needs no position
@@ -63,28 +70,65 @@ std::vector<std::string> TTournament::add(const TProtocol& protocol) {
     const TTeam& second = *find_team(match_, protocol.team2);
     for (const TTeam* team : {&first, &second}) {
         const TTeam& other = team == &first ? second : first;
-        TTeamTotals& totals = teams_[team->id];
-        ++totals.matches;
-        totals.points_for += team->score;
-        totals.points_against += other.score;
-        totals.wins += team->score > other.score ? 1 : 0;
-        totals.draws += team->score == other.score ? 1 : 0;
-        totals.losses += team->score < other.score ? 1 : 0;
-        totals.snitches += caught[team->id];
+        TTeamTotals& totals = result.teams[team == &first ? 0 : 1];
+        totals.id = team->id;
+        totals.matches = 1;
+        totals.points_for = team->score;
+        totals.points_against = other.score;
+        totals.wins = team->score > other.score ? 1 : 0;
+        totals.draws = team->score == other.score ? 1 : 0;
+        totals.losses = team->score < other.score ? 1 : 0;
+        totals.snitches = caught[team->id];
         for (const auto& player : team->players) {
             if (!player) {
                 continue;
             }
             TPlayerTotals& sums = totals.players[player->id];
-            sums.matches += played.count(player->id) > 0 ? 1 : 0;
-            sums.goals += player->goals;
-            sums.fouls += player->fouls;
-            sums.tech_fouls += player->tech_fouls;
-            sums.rating += player->rating;
+            sums.id = player->id;
+            sums.matches = played.count(player->id) > 0 ? 1 : 0;
+            sums.goals = player->goals;
+            sums.fouls = player->fouls;
+            sums.tech_fouls = player->tech_fouls;
+            sums.rating = player->rating;
+        }
+    }
+    return result;
+}
+
+void TTournament::add(const TMatchTotals& match) {
+    for (const TTeamTotals& team : match.teams) {
+        TTeamTotals& totals = teams_[team.id];
+        totals.id = team.id;
+        totals.matches += team.matches;
+        totals.wins += team.wins;
+        totals.draws += team.draws;
+        totals.losses += team.losses;
+        totals.points_for += team.points_for;
+        totals.points_against += team.points_against;
+        totals.snitches += team.snitches;
+        for (const auto& [id, player] : team.players) {
+            TPlayerTotals& sums = totals.players[id];
+            sums.id = id;
+            sums.matches += player.matches;
+            sums.goals += player.goals;
+            sums.fouls += player.fouls;
+            sums.tech_fouls += player.tech_fouls;
+            sums.rating += player.rating;
         }
     }
     ++matches_;
-    return problems;
+}
+
+void TTournament::clear_totals() {
+    for (auto& [id, team] : teams_) {
+        TTeamTotals cleared;
+        cleared.id = id;
+        for (const auto& [player, sums] : team.players) {
+            cleared.players[player].id = player;
+        }
+        team = std::move(cleared);
+    }
+    matches_ = 0;
 }
 
 std::vector<const TTeamTotals*> TTournament::teams() const {
@@ -114,6 +158,49 @@ void add_header(std::vector<TReportCell>& cells, int row, const char* const (&te
 
 }  // namespace
 
+std::vector<const TTeamTotals*> standings(const TTournament& tournament) {
+    std::vector<const TTeamTotals*> ranked;
+    for (const TTeamTotals* team : tournament.teams()) {
+        if (team->matches > 0) {
+            ranked.push_back(team);
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const TTeamTotals* a, const TTeamTotals* b) {
+        const int a_difference = a->points_for - a->points_against;
+        const int b_difference = b->points_for - b->points_against;
+        if (a->wins != b->wins) {
+            return a->wins > b->wins;
+        }
+        if (a_difference != b_difference) {
+            return a_difference > b_difference;
+        }
+        return a->points_for > b->points_for;
+    });
+    return ranked;
+}
+
+std::vector<TScorer> scorers(const TTournament& tournament) {
+    std::vector<TScorer> scoring;
+    for (const TTeamTotals* team : tournament.teams()) {
+        if (team->matches == 0) {
+            continue;
+        }
+        for (const auto& [id, player] : team->players) {
+            if (player.goals > 0) {
+                scoring.push_back({&player, team, 0});
+            }
+        }
+    }
+    std::stable_sort(scoring.begin(), scoring.end(),
+                     [](const TScorer& a, const TScorer& b) { return a.player->goals > b.player->goals; });
+    for (std::size_t i = 0; i < scoring.size(); ++i) {
+        scoring[i].place = i > 0 && scoring[i].player->goals == scoring[i - 1].player->goals
+                               ? scoring[i - 1].place
+                               : static_cast<int>(i) + 1;
+    }
+    return scoring;
+}
+
 std::vector<TSheet> tournament_sheets(const TTournament& tournament) {
     const TMatch& league = tournament.league();
     std::vector<const TTeamTotals*> played;
@@ -135,14 +222,8 @@ std::vector<TSheet> tournament_sheets(const TTournament& tournament) {
     };
     TSheet results = sheet_of(results_sheet, {32, 8, 8, 8, 10, 8, 10, 9, 8}, 1);
     add_header(results.cells, 1, results_header);
-    std::vector<const TTeamTotals*> ranked = played;
-    std::stable_sort(ranked.begin(), ranked.end(), [](const TTeamTotals* a, const TTeamTotals* b) {
-        const int a_difference = a->points_for - a->points_against;
-        const int b_difference = b->points_for - b->points_against;
-        return a->wins != b->wins ? a->wins > b->wins : a_difference > b_difference;
-    });
     int row = 2;
-    for (const TTeamTotals* team : ranked) {
+    for (const TTeamTotals* team : standings(tournament)) {
         results.cells.push_back(TReportCell::of_text(row, 1, name_of(team->id)));
         const int values[] = {team->matches,
                               team->wins,
@@ -158,34 +239,20 @@ std::vector<TSheet> tournament_sheets(const TTournament& tournament) {
         ++row;
     }
 
-    TSheet scorers = sheet_of(scorers_sheet, {8, 28, 32, 8, 8}, 1);
-    add_header(scorers.cells, 1, scorers_header);
-    std::vector<std::pair<const TPlayerTotals*, const TTeamTotals*>> scoring;
-    for (const TTeamTotals* team : played) {
-        for (const auto& [id, player] : team->players) {
-            if (player.goals > 0) {
-                scoring.emplace_back(&player, team);
-            }
-        }
-    }
-    std::stable_sort(scoring.begin(), scoring.end(),
-                     [](const auto& a, const auto& b) { return a.first->goals > b.first->goals; });
+    TSheet scoring = sheet_of(scorers_sheet, {8, 28, 32, 8, 8}, 1);
+    add_header(scoring.cells, 1, scorers_header);
     row = 2;
-    int place = 1;
-    for (std::size_t i = 0; i < scoring.size(); ++i) {
-        const auto& [player, team] = scoring[i];
-        if (i > 0 && player->goals < scoring[i - 1].first->goals) {
-            place = static_cast<int>(i) + 1;
-        }
-        scorers.cells.push_back(TReportCell::of_number(row, 1, place));
-        scorers.cells.push_back(TReportCell::of_text(row, 2, display_name(*find_player(league, player->id))));
-        scorers.cells.push_back(TReportCell::of_text(row, 3, name_of(team->id)));
-        scorers.cells.push_back(TReportCell::of_number(row, 4, player->goals));
-        scorers.cells.push_back(TReportCell::of_number(row, 5, player->matches));
+    for (const TScorer& scorer : scorers(tournament)) {
+        scoring.cells.push_back(TReportCell::of_number(row, 1, scorer.place));
+        scoring.cells.push_back(
+            TReportCell::of_text(row, 2, display_name(*find_player(league, scorer.player->id))));
+        scoring.cells.push_back(TReportCell::of_text(row, 3, name_of(scorer.team->id)));
+        scoring.cells.push_back(TReportCell::of_number(row, 4, scorer.player->goals));
+        scoring.cells.push_back(TReportCell::of_number(row, 5, scorer.player->matches));
         ++row;
     }
 
-    std::vector<TSheet> sheets{std::move(results), std::move(scorers)};
+    std::vector<TSheet> sheets{std::move(results), std::move(scoring)};
     std::vector<std::string> taken{results_sheet, scorers_sheet};
     for (const TTeamTotals* team : played) {
         const TTeam& source = *find_team(league, team->id);

@@ -3,6 +3,7 @@
 // counters are added up per player and per team.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -38,6 +39,15 @@ struct TTeamTotals {
     std::map<int32_t, TPlayerTotals> players;  // every player of the team file, by id
 };
 
+// What one match adds to the totals: its two teams' results and their players' counters, and what
+// of its protocol could not be counted. Kept by a program that counts matches as they come and go
+// (the tournament's), so that a match is replayed once however often the totals are made again.
+struct TMatchTotals {
+    std::array<TTeamTotals, 2> teams;   // side 1 and side 2, each with the players of its team file
+    std::vector<std::string> problems;  // row by row, as when reopened
+    int score(int side) const { return teams[static_cast<std::size_t>(side)].points_for; }
+};
+
 class TTournament {
 public:
     TTournament() = default;
@@ -56,6 +66,13 @@ public:
 
     // Counts one match; returns what of it could not be counted, row by row (as when reopened).
     std::vector<std::string> add(const TProtocol& protocol);
+    // What one match would add, the totals unchanged (its teams must be the league's, as
+    // read_protocol checks).
+    TMatchTotals count(const TProtocol& protocol);
+    // Adds a match counted before.
+    void add(const TMatchTotals& match);
+    // Every total back to zero, the league kept.
+    void clear_totals();
 
     int matches() const { return matches_; }
     // Every team of the league, in id order.
@@ -69,7 +86,18 @@ private:
     int matches_ = 0;
 };
 
-// The workbook of the totals: the teams' results (most wins first, then the better point
-// difference), the top scorers (ties share a place), then one sheet per team with every player
-// of its file. Only the teams that played appear.
+// The teams that played, in the order of the standings: most wins first, then the better point
+// difference, then more points scored; teams equal in all three in the order of their ids.
+std::vector<const TTeamTotals*> standings(const TTournament& tournament);
+
+// Everyone who scored, most goals first; equal goals share a place.
+struct TScorer {
+    const TPlayerTotals* player = nullptr;
+    const TTeamTotals* team = nullptr;
+    int place = 0;
+};
+std::vector<TScorer> scorers(const TTournament& tournament);
+
+// The workbook of the totals: the teams' results (in the order of the standings), the top scorers,
+// then one sheet per team with every player of its file. Only the teams that played appear.
 std::vector<TSheet> tournament_sheets(const TTournament& tournament);

@@ -20,7 +20,7 @@ if [ "${1:-}" = "--keep" ]; then
     keep_only=yes
     shift
 fi
-target=${1:?"Which target: fuzz_config, fuzz_commands, fuzz_log_editing, fuzz_journal, fuzz_protocol or fuzz_board_requests"}
+target=${1:?"Which target: fuzz_config, fuzz_commands, fuzz_log_editing, fuzz_journal, fuzz_protocol, fuzz_board_requests or fuzz_desk_answers"}
 inputs=${2:-10000000}
 workers=${3:-2}
 for_tests=yes

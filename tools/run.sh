@@ -2,7 +2,7 @@
 # Builds Fieldtally (installing what is missing) and starts it on the bundled sample league; a
 # protocol file given is opened in it.
 set -euo pipefail
-# Both programs, so that `cpack -G DEB` in build/ can make the package afterwards.
-build_target="fieldtally fieldtally-stats"
+# Every program, so that `cpack -G DEB` in build/ can make the package afterwards.
+build_target="fieldtally fieldtally-stats fieldtally-tournament"
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 exec "$build/bin/fieldtally" "$@"

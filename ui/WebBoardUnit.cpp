@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "companion.h"
 #include "scoreboard.h"
 
 namespace {
@@ -22,6 +23,29 @@ const char* const on_key = "board_on";
 const char* const port_key = "board_port";
 const char* const network_key = "board_network";
 }  // namespace
+
+TBoardRoutes desk_routes(std::shared_ptr<TSavedProtocols> saved) {
+    return [saved = std::move(saved)](std::string_view method, std::string_view path,
+                                      const std::string& state, bool full) {
+        const std::string_view folder = "/protocols/";
+        if ((method == "GET" || method == "HEAD") &&
+            (path == "/protocols.json" || path.starts_with(folder))) {
+            if (path == "/protocols.json") {
+                return TBoardAnswer{200, "application/json; charset=utf-8", saved->offered_json()};
+            }
+            // Only what the list offers, asked for by its hash: nothing else of the disk is ever read.
+            const std::string_view asked = path.substr(folder.size());
+            if (std::optional<std::string> bytes = saved->bytes_of(asked)) {
+                return TBoardAnswer{200,
+                                    asked.ends_with(companion_extension) ? "text/plain; charset=utf-8"
+                                                                         : "text/plain; charset=windows-1251",
+                                    std::move(*bytes)};
+            }
+            return TBoardAnswer{404, "text/plain; charset=utf-8", "Такого протокола нет.\n"};
+        }
+        return board_answer(method, path, state, full);
+    };
+}
 
 TWebBoardSetting TWebBoardSetting::remembered() {
     const QSettings settings(QStringLiteral("Fieldtally"), QStringLiteral("Fieldtally"));
@@ -57,6 +81,7 @@ std::unique_ptr<TWebBoard> TWebBoard::start(TMatchSession& session, const TWebBo
     TBoardServer::TOptions options;
     options.port = static_cast<uint16_t>(setting.port);
     options.whole_network = setting.whole_network;
+    options.routes = desk_routes(session.saved_protocols());
     std::string reason;
     std::unique_ptr<TBoardService> server = TBoardService::start(options, reason);
     if (!server) {

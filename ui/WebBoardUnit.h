@@ -16,6 +16,14 @@ class QLabel;
 class QRadioButton;
 class QSpinBox;
 
+// The routes the desk's board answers: the board's own (board_answer), and read-only what the desk
+// saved, for the tournament program that follows it:
+//   /protocols.json            the protocols it saved, as TSavedProtocols::offered_json() gives them
+//   /protocols/<sha256>        the bytes of the one offered by that hash
+//   /protocols/<sha256>.ftm    its companion file
+// Called on the board's own thread.
+TBoardRoutes desk_routes(std::shared_ptr<TSavedProtocols> saved);
+
 // What the secretary chose, remembered between runs.
 struct TWebBoardSetting {
     bool on = false;

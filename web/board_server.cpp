@@ -1,5 +1,6 @@
 #include "board_server.h"
 
+#include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -64,9 +65,10 @@ bool announces_body(MHD_Connection* connection) {
            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_EXPECT) != nullptr;
 }
 
-// The page as served while every push stream is taken: the same page, saying so from the start.
-std::string waiting_page(const char* page) {
-    std::string text = page;
+}  // namespace
+
+std::string board_waiting_page(std::string_view page) {
+    std::string text(page);
     const std::string body = "<body class=\"";
     const std::size_t at = text.find(body);
     if (at != std::string::npos) {
@@ -75,10 +77,15 @@ std::string waiting_page(const char* page) {
     return text;
 }
 
+namespace {
+
 // Why the server cannot listen, in the secretary's words, with what to do about it.
-std::string start_problem(int error, uint16_t port) {
-    const std::string where = "(«Настройки» → «Табло в сети…»)";
+std::string start_problem(int error, const TBoardServer::TOptions& options) {
+    const std::string& where = options.port_hint;
+    const uint16_t port = options.port;
     switch (error) {
+        case EADDRNOTAVAIL:
+            return "адрес " + options.address + " — не адрес этого компьютера: укажите один из его адресов";
         case EADDRINUSE:
             return "порт " + std::to_string(port) + " уже занят другой программой: выберите другой порт " +
                    where + " или закройте ту программу";
@@ -100,6 +107,11 @@ std::string start_problem(int error, uint16_t port) {
 // The listening socket, opened here rather than by the library so that the system's reason for a
 // refusal is known for certain; -1 and `error` set when it cannot be had.
 int open_listening_socket(const TBoardServer::TOptions& options, int& error) {
+    in_addr listen_on{htonl(options.whole_network ? INADDR_ANY : INADDR_LOOPBACK)};
+    if (!options.address.empty() && ::inet_pton(AF_INET, options.address.c_str(), &listen_on) != 1) {
+        error = EADDRNOTAVAIL;
+        return -1;
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         error = errno;
@@ -111,7 +123,7 @@ int open_listening_socket(const TBoardServer::TOptions& options, int& error) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(options.port);
-    address.sin_addr.s_addr = htonl(options.whole_network ? INADDR_ANY : INADDR_LOOPBACK);
+    address.sin_addr = listen_on;
     // Every browser after a Wi-Fi blip comes back at once: they wait in the system's queue (its own
     // limit caps this) rather than having their connections dropped and tried again a second later.
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
@@ -131,11 +143,11 @@ TBoardAnswer board_answer(std::string_view method, std::string_view path, const 
         return {405, "text/plain; charset=utf-8", "Табло только показывает: разрешены GET и HEAD.\n"};
     }
     if (path == "/") {
-        static const std::string waiting = waiting_page(board_page_html);
+        static const std::string waiting = board_waiting_page(board_page_html);
         return {200, "text/html; charset=utf-8", full ? waiting : board_page_html};
     }
     if (path == "/overlay") {
-        static const std::string waiting = waiting_page(overlay_page_html);
+        static const std::string waiting = board_waiting_page(overlay_page_html);
         return {200, "text/html; charset=utf-8", full ? waiting : overlay_page_html};
     }
     if (path == "/board.css") {
@@ -156,12 +168,29 @@ struct TBoardServer::TPushClient {
     MHD_Connection* connection = nullptr;
     std::shared_ptr<const std::string> message;
     std::size_t sent = 0;
-    uint64_t version = 0;  // of the last state taken
+    std::vector<uint64_t> versions;  // of each part, the last taken
+    std::size_t turn = 0;            // the part looked at first next time
     bool suspended = false;
     bool ping = false;
     // Whether to look, before sleeping, if the other end has gone: after the keep-alive line only,
     // not at every change (a look is one more trip into the system for each client).
     bool check = false;
+
+    // The next part whose latest this client has not been sent, taken now; nothing when it has
+    // them all. The parts are looked at in turn, so that one changing ten times a second never
+    // keeps another from a client that reads slowly.
+    const TPart* next_part(const std::vector<TPart>& parts) {
+        versions.resize(parts.size(), 0);
+        for (std::size_t looked = 0; looked < parts.size(); ++looked) {
+            const std::size_t at = (turn + looked) % parts.size();
+            if (parts[at].message && versions[at] != parts[at].version) {
+                versions[at] = parts[at].version;
+                turn = at + 1;
+                return &parts[at];
+            }
+        }
+        return nullptr;
+    }
 };
 
 // One connection, from its acceptance to its end, and when its request must be whole.
@@ -201,9 +230,8 @@ struct TBoardServer::TCallbacks {
             return MHD_CONTENT_READER_END_OF_STREAM;
         }
         if (!client.message || client.sent >= client.message->size()) {
-            if (client.version != server.version_ && server.message_) {
-                client.message = server.message_;  // the latest only, however many were missed
-                client.version = server.version_;
+            if (const TPart* part = client.next_part(server.parts_)) {
+                client.message = part->message;  // the latest only, however many were missed
             } else if (client.ping) {
                 client.message = std::make_shared<const std::string>(stream_ping);
                 client.check = true;
@@ -316,7 +344,7 @@ int TBoardServer::answer(MHD_Connection* connection, std::string_view url, std::
         MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, push_seconds);
     } else {
         TBoardAnswer page = url == "/events" ? board_answer(method, "/state.json", state_)
-                                             : board_answer(method, url, state_, full);
+                                             : options_.routes(method, url, state_, full);
         if (url == "/events" && page.status == 200) {
             page.content_type = "text/event-stream; charset=utf-8";  // HEAD of the stream: its headers
             page.body.clear();
@@ -329,6 +357,9 @@ int TBoardServer::answer(MHD_Connection* connection, std::string_view url, std::
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, page.content_type.c_str());
         if (status == 405) {
             MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
+        }
+        for (const auto& [name, value] : page.headers) {
+            MHD_add_response_header(response, name.c_str(), value.c_str());
         }
     }
     add_common_headers(response);
@@ -414,7 +445,7 @@ std::unique_ptr<TBoardServer> TBoardServer::start(const TOptions& options, std::
         int problem = 0;
         listening = open_listening_socket(options, problem);
         if (listening < 0) {
-            error = start_problem(problem, options.port);
+            error = start_problem(problem, options);
             return nullptr;
         }
     } else {
@@ -441,7 +472,7 @@ std::unique_ptr<TBoardServer> TBoardServer::start(const TOptions& options, std::
         if (listening >= 0) {
             ::close(listening);  // the library closes it only once it has started
         }
-        error = start_problem(problem, options.port);
+        error = start_problem(problem, options);
         return nullptr;
     }
     if (options.listen) {
@@ -504,8 +535,38 @@ void TBoardServer::publish(const std::string& state_json) {
         message.pop_back();
     }
     message += "\n\n";
-    message_ = std::make_shared<const std::string>(std::move(message));
-    ++version_;
+    parts_[0].message = std::make_shared<const std::string>(std::move(message));
+    ++parts_[0].version;
+    wake_push_clients();
+}
+
+void TBoardServer::publish_event(const std::string& name, const std::string& data) {
+    auto part = std::find_if(parts_.begin() + 1, parts_.end(),
+                             [&name](const TPart& each) { return each.name == name; });
+    if (part == parts_.end()) {
+        part = parts_.insert(parts_.end(), TPart{name, {}, {}, 0});
+    } else if (part->data == data) {
+        return;
+    }
+    part->data = data;
+    std::string message = "event: " + name + "\ndata: ";
+    std::string_view lines = data;
+    while (!lines.empty() && lines.back() == '\n') {
+        lines.remove_suffix(1);
+    }
+    for (const char c : lines) {
+        message += c;
+        if (c == '\n') {
+            message += "data: ";  // a line break would end the field; the browser joins them again
+        }
+    }
+    message += "\n\n";
+    part->message = std::make_shared<const std::string>(std::move(message));
+    ++part->version;
+    wake_push_clients();
+}
+
+void TBoardServer::wake_push_clients() {
     for (TPushClient* client : push_) {
         if (client->suspended) {
             client->suspended = false;

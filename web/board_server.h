@@ -16,17 +16,24 @@
 //   /state.json  the board's data, as scoreboard.json holds it
 //   /events      the push channel: "data: <the board's data>" at each change
 //   /board.css, /board.js   what the two pages need (nothing comes from the internet)
+//
+// Those are the desk's routes; a program serving other pages in the same way (the tournament's)
+// gives the server its own answer function, and may send named parts on the push channel beside
+// the unnamed one, each part's latest only.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -36,11 +43,21 @@ struct TBoardAnswer {
     unsigned status = 404;
     std::string content_type;
     std::string body;
+    // Further headers of this answer (a workbook's Content-Disposition); never one of those every
+    // answer carries.
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 // The fixed routes; `state` is the board's data (JSON); `full`: every push stream is taken, and the
 // pages say so from the start.
 TBoardAnswer board_answer(std::string_view method, std::string_view path, const std::string& state,
                           bool full = false);
+// What a server answers to a request other than the push channel's, in the form of board_answer.
+// Called on the server's own thread, so whatever it reads must be safe to read from there.
+using TBoardRoutes = std::function<TBoardAnswer(std::string_view method, std::string_view path,
+                                                const std::string& state, bool full)>;
+// A page as served while every push stream is taken: the same page with "waiting" among its body's
+// classes, so that its script says so from the start.
+std::string board_waiting_page(std::string_view page);
 
 // The headers every answer carries: no script, style or connection from anywhere else, no guessing
 // of types, no cookies, no referrer.
@@ -70,6 +87,14 @@ public:
         // A request not complete this long after its connection was opened, or after the answer
         // before it on a kept connection, is closed however slowly its bytes keep coming.
         unsigned request_seconds = 10;
+        // The routes answered: the desk's board unless told otherwise.
+        TBoardRoutes routes = [](std::string_view method, std::string_view path, const std::string& state,
+                                 bool full) { return board_answer(method, path, state, full); };
+        // An IPv4 address of this computer to listen on ("0.0.0.0": every one); empty: as
+        // whole_network says.
+        std::string address;
+        // Where the user chooses another port, said with a port already taken or forbidden.
+        std::string port_hint = "(«Настройки» → «Табло в сети…»)";
     };
     // Listening as asked; nothing, and the reason in Russian (what to do about it included) in
     // `error`, when it cannot.
@@ -89,6 +114,11 @@ public:
     // The board's data changed: /state.json answers it and every push client is sent it (only the
     // latest, however many changes a slow client missed).
     void publish(const std::string& state_json);
+    // A named part of the push channel changed: every push client is sent "event: NAME" with `data`
+    // (one line of JSON), the latest of each part only, the parts in turn so that none waits behind
+    // another that changes often; a client that comes later is sent every part published so far.
+    // /state.json is not changed by it.
+    void publish_event(const std::string& name, const std::string& data);
     // A comment line to every push client, so that one that stopped reading times out and a proxy
     // keeps the stream open; called every few seconds.
     void keep_alive();
@@ -120,9 +150,19 @@ private:
     MHD_Daemon* daemon_ = nullptr;
     uint16_t port_ = 0;
     TOptions options_;
+    // Wakes every push client that sleeps: there is something new for it.
+    void wake_push_clients();
+
     std::string state_ = "{}\n";
-    std::shared_ptr<const std::string> message_;  // the push message of the latest state
-    uint64_t version_ = 0;
+    // The parts of the push channel: the unnamed one (the board's data) first, then the named ones in
+    // the order they were first published.
+    struct TPart {
+        std::string name;
+        std::string data;
+        std::shared_ptr<const std::string> message;  // its latest push message
+        uint64_t version = 0;
+    };
+    std::vector<TPart> parts_ = std::vector<TPart>(1);
     std::set<TPushClient*> push_;
     std::set<TConnection*> connections_;
     // When each connection waiting for a request must have it whole.

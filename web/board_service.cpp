@@ -53,6 +53,14 @@ void TBoardService::publish(std::string state_json) {
     wake();
 }
 
+void TBoardService::publish_event(const std::string& name, std::string data) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        pending_events_[name] = std::move(data);
+    }
+    wake();
+}
+
 void TBoardService::wake() {
     const uint64_t one = 1;
     // A full counter (never, in practice) still leaves the descriptor readable: nothing is lost.
@@ -71,6 +79,7 @@ void TBoardService::serve() {
         pollfd watch[2] = {{server_->watch_fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
         ::poll(watch, 2, static_cast<int>(wait));
         std::optional<std::string> state;
+        std::map<std::string, std::string> events;
         if ((watch[1].revents & POLLIN) != 0) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t read = ::read(wake_fd_, &count, sizeof count);
@@ -79,9 +88,13 @@ void TBoardService::serve() {
                 return;
             }
             state.swap(pending_);
+            events.swap(pending_events_);
         }
         if (state) {
             server_->publish(*state);
+        }
+        for (const auto& [name, data] : events) {
+            server_->publish_event(name, data);
         }
         if (clock::now() >= next_ping) {
             server_->keep_alive();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,8 @@ public:
     uint16_t port() const { return port_; }
     // The board's data changed (from any thread): the latest is sent, never a backlog.
     void publish(std::string state_json);
+    // A named part of the push channel changed (TBoardServer::publish_event), from any thread.
+    void publish_event(const std::string& name, std::string data);
     // As the thread last counted them.
     std::size_t push_clients() const { return push_clients_.load(); }
 
@@ -43,7 +46,8 @@ private:
     uint16_t port_;
     int wake_fd_;  // an eventfd: publish() and the destructor write, the thread reads
     std::mutex mutex_;
-    std::optional<std::string> pending_;  // the latest data not yet handed to the server
+    std::optional<std::string> pending_;                 // the latest data not yet handed to the server
+    std::map<std::string, std::string> pending_events_;  // the same of each named part
     bool stop_ = false;
     std::atomic<std::size_t> push_clients_{0};
     std::thread thread_;

@@ -580,15 +580,15 @@ TEST_F(Journal, OnlySavedAndEndedJournalsAreRemovedAfterThirtyDays) {
     const fs::path unfinished = match_journal(true, nullptr);
     const fs::path set_aside = match_journal(true, nullptr);
     decline_journal(set_aside);
-    ASSERT_EQ(std::distance(fs::directory_iterator(folder.path() / "logs"), {}), 6);  // with the protocol
-                                                                                      // and its companion
+    // With the protocol, its companion and the desk's list of what it saved.
+    ASSERT_EQ(std::distance(fs::directory_iterator(folder.path() / "logs"), {}), 7);
 
     EXPECT_EQ(prune_journals(folder.path() / "logs", first.match(), epoch + 29 * day), 0);
     EXPECT_EQ(prune_journals(folder.path() / "logs", first.match(), epoch + 31 * day), 1);
     EXPECT_FALSE(fs::exists(saved_and_ended));
     EXPECT_TRUE(fs::exists(ended_unsaved));
     EXPECT_TRUE(fs::exists(unfinished));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "logs"), {}), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "logs"), {}), 6);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "protocol.h"
 #include "protocol_reader.h"
 #include "session_state.h"
+#include "sha256.h"
 #include "test_files.h"
 
 namespace {
@@ -422,6 +423,28 @@ TEST_F(Session, TheSavedStateFollowsUndoAndRedo) {
     session.choose_event_type(0);
     session.pick_player(1, "4");
     EXPECT_TRUE(session.has_unsaved_changes());
+}
+
+// Every protocol the desk saves is offered by its board from then on, also by the desk started
+// again on the same folders; a save that failed offers nothing.
+TEST_F(Session, WhatTheDeskSavedIsOfferedAlsoAfterARestart) {
+    set_up_match();
+    goal(301);
+    ASSERT_EQ(session.save_protocol(config.path() / "match.fty").error, std::nullopt);
+    goal(302);
+    ASSERT_EQ(session.save_protocol(config.path() / "match.fty").error, std::nullopt);
+    ASSERT_TRUE(session.save_protocol(config.path() / "missing" / "x.fty").error.has_value());
+    const auto offered = session.saved_protocols()->offered();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].name, "match.fty");
+    EXPECT_EQ(offered[0].sha256, sha256_hex(read_file(config.path() / "match.fty")));
+    EXPECT_TRUE(offered[0].companion);
+
+    TMatchSession restarted;
+    restarted.load_configuration(config.path());
+    const auto again = restarted.saved_protocols()->offered();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].sha256, offered[0].sha256);
 }
 
 // ---- a protocol read back ----

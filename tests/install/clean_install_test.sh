@@ -61,4 +61,5 @@ for file in /home/tester/.config/fieldtally/event_types.ini /usr/share/man/man1/
     fi
 done
 chroot "$system" fieldtally-stats --help >/dev/null
+chroot "$system" fieldtally-tournament --help >/dev/null
 echo "started for a new user: ran until stopped, the sample league copied, the manual page in place"

@@ -2,7 +2,7 @@
 # Installs the build into a prefix of its own, then starts the installed program as a user would
 # the first time (offscreen, in a home of its own): the sample league must land in the user's
 # configuration folder and the window must stay up. The installed statistics program must run on
-# that configuration.
+# that configuration, and the tournament program answer for itself.
 set -euo pipefail
 build=$1
 source_dir=$2
@@ -12,7 +12,7 @@ pid=0
 prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/fieldtally bin/fieldtally-stats share/fieldtally/sample/event_types.ini \
+for file in bin/fieldtally bin/fieldtally-stats bin/fieldtally-tournament share/fieldtally/sample/event_types.ini \
     share/fieldtally/sample/events.ini share/fieldtally/sample/teams/dragons.ini \
     share/applications/fieldtally.desktop share/icons/hicolor/scalable/apps/fieldtally.svg; do
     [[ -e "$prefix/$file" ]] || { echo "not installed: $file"; exit 1; }
@@ -63,4 +63,5 @@ grep -q "неизвестный параметр «--nonsense»" "$work/bad.txt"
 "$prefix/bin/fieldtally-stats" -c "$home/.config/fieldtally" -o "$work/stats.xlsx" \
     "$source_dir/fuzz/seeds/fuzz_protocol/match" >/dev/null 2>&1
 [[ -s "$work/stats.xlsx" ]] || { echo "no workbook"; exit 1; }
+"$prefix/bin/fieldtally-tournament" --help | grep -q "^Использование: fieldtally-tournament" || { echo "no tournament help"; exit 1; }
 echo "installed and started"

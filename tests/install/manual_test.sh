@@ -5,7 +5,7 @@ set -euo pipefail
 build=$1
 source_dir=$2
 status=0
-for program in fieldtally fieldtally-stats; do
+for program in fieldtally fieldtally-stats fieldtally-tournament; do
     from_help=$(QT_QPA_PLATFORM=offscreen "$build/bin/$program" --help |
         grep -oE '^ +(-[a-zA-Z], )?--[a-z-]+' | grep -oE -- '--?[a-zA-Z-]+' | sort -u)
     # The manual writes options as \-h and \-\-help in its OPTIONS section.

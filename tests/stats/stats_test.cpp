@@ -12,8 +12,12 @@
 #include "encoding.h"
 #include "lineups.h"
 #include "match_session.h"
+#include "protocol_rebuild.h"
+#include "sha256.h"
 #include "stats_cli.h"
 #include "test_files.h"
+#include "tournament.h"
+#include "tournament_results.h"
 #include "workbook.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +190,133 @@ TEST_F(Stats, TotalsOverAFolderOfProtocolsAsWorkedOutByHand) {
     const auto gamma = sheet_cells(workbook, 5);
     EXPECT_EQ(row_of(gamma, 4, 7), (TRow{"2", "P302", "2", "1", "2", "0", "4"}));
     EXPECT_EQ(row_of(gamma, 9, 7), (TRow{"", "Итого", "2", "2", "2", "0", "16"}));
+}
+
+// Three teams with one win each and no difference between them: the points scored decide, as the
+// standings say; the league's ids decide nothing. A match counted once and kept is added again to
+// totals made anew as often as needed, and gives what adding its protocol gives.
+TEST_F(Stats, StandingsGoByWinsThenDifferenceThenPointsScored) {
+    TTournament tournament;
+    ASSERT_TRUE(tournament.load_configuration(config).missing.empty());
+    auto goals = [](const char* player, int count) {
+        return std::vector<std::string>(count, "g " + std::string(player));
+    };
+    auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string bytes[] = {
+        // Альфа 30 - Бета 10, Бета 40 - Гамма 20, Гамма 50 - Альфа 30.
+        protocol({"1", "2", "101", "102", "201", "202"}, joined(goals("101", 3), goals("201", 1))),
+        protocol({"2", "3", "201", "202", "301", "302"}, joined(goals("201", 4), goals("301", 2))),
+        protocol({"3", "1", "301", "302", "101", "102"}, joined(goals("301", 5), goals("102", 3))),
+    };
+    std::vector<TMatchTotals> counted;
+    for (const std::string& each : bytes) {
+        const TProtocolRead read = read_league_protocol(each, tournament.league());
+        ASSERT_TRUE(read.protocol) << read.problem;
+        counted.push_back(tournament.count(*read.protocol));
+        EXPECT_TRUE(counted.back().problems.empty());
+    }
+    EXPECT_EQ(tournament.matches(), 0);  // counting alone adds nothing
+    EXPECT_EQ(counted[0].score(0), 30);
+    EXPECT_EQ(counted[0].score(1), 10);
+    auto order = [&tournament] {
+        std::vector<std::string> names;
+        for (const TTeamTotals* team : standings(tournament)) {
+            names.push_back(find_team(tournament.league(), team->id)->name + " " +
+                            std::to_string(team->wins) + " " + std::to_string(team->points_for) + ":" +
+                            std::to_string(team->points_against));
+        }
+        return names;
+    };
+    for (const TMatchTotals& match : counted) {
+        tournament.add(match);
+    }
+    EXPECT_EQ(order(), (std::vector<std::string>{"Гамма 1 70:70", "Альфа 1 60:60", "Бета 1 50:50"}));
+    // Made anew without the third match: Альфа won its one match, Бета and Гамма a win and a loss
+    // each, Бета by the better difference.
+    tournament.clear_totals();
+    EXPECT_EQ(tournament.matches(), 0);
+    EXPECT_TRUE(order().empty());
+    tournament.add(counted[0]);
+    tournament.add(counted[1]);
+    EXPECT_EQ(order(), (std::vector<std::string>{"Альфа 1 30:10", "Бета 1 50:50", "Гамма 0 20:40"}));
+    EXPECT_EQ(tournament.matches(), 2);
+
+    // The same totals as a tournament that reads the protocols, players and workbook alike.
+    TTournament read_whole;
+    read_whole.load_configuration(config);
+    for (const std::string& each : {bytes[0], bytes[1]}) {
+        read_whole.add(*read_league_protocol(each, read_whole.league()).protocol);
+    }
+    const auto sheets = tournament_sheets(tournament);
+    const auto whole_sheets = tournament_sheets(read_whole);
+    ASSERT_EQ(sheets.size(), whole_sheets.size());
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        EXPECT_EQ(sheets[i].name, whole_sheets[i].name);
+        EXPECT_TRUE(sheets[i].cells == whole_sheets[i].cells) << sheets[i].name;
+    }
+    std::vector<std::string> scoring;
+    for (const TScorer& scorer : scorers(tournament)) {
+        scoring.push_back(std::to_string(scorer.place) + " " + std::to_string(scorer.player->id) + " " +
+                          std::to_string(scorer.player->goals));
+    }
+    EXPECT_EQ(scoring, (std::vector<std::string>{"1 201 5", "2 101 3", "3 301 2"}));
+}
+
+// The results while protocols come and go, as the tournament program keeps them: a match saved
+// again (its companion naming the same match, saved later) takes the place of its earlier save at
+// once, and gives it back when it goes; a file read again replaces what it held.
+TEST_F(Stats, ResultsFollowTheProtocolsAsTheyComeAndGo) {
+    TTournamentResults results;
+    ASSERT_TRUE(results.tournament().load_configuration(config).missing.empty());
+    auto put = [&](const std::string& name, const std::string& bytes, const char* identity,
+                   const char* saved) {
+        const fs::path file = folder.path() / "collected" / name;
+        folder.write("collected/" + name, bytes);
+        if (identity != nullptr) {
+            folder.write("collected/" + companion_path(name).string(),
+                         companion_file(TCompanion{identity, sha256_hex(bytes), bytes.size(), saved}));
+        }
+        const TProtocolRead read = read_league_protocol(bytes, results.tournament().league());
+        ASSERT_TRUE(read.protocol) << read.problem;
+        results.put(file, *read.protocol, bytes);
+    };
+    auto table = [&results] {
+        results.recount();
+        std::string text;
+        for (const TTeamTotals* team : standings(results.tournament())) {
+            text += find_team(results.tournament().league(), team->id)->name + " " +
+                    std::to_string(team->points_for) + ":" + std::to_string(team->points_against) + "; ";
+        }
+        return text + std::to_string(results.counted().size());
+    };
+    const char* const first = "0123456789abcdef0123456789abcdef";
+    const std::vector<std::string> head = {"1", "2", "101", "102", "201", "202"};
+    put("Альфа - Бета.fty", protocol(head, {"g 101", "g 201"}), first, "2026-12-16 10:00:00");
+    put("Бета - Гамма.fty", protocol({"2", "3", "201", "301"}, {"g 301"}), nullptr, nullptr);
+    EXPECT_EQ(table(), "Гамма 10:0; Альфа 10:10; Бета 10:20; 2");
+    EXPECT_TRUE(results.left_out().empty());
+
+    // Saved again later with a goal more, under another name: it counts, the earlier save not.
+    put("Альфа - Бета (2).fty", protocol(head, {"g 101", "g 201", "g 102"}), first, "2026-12-16 10:30:00");
+    EXPECT_EQ(table(), "Альфа 20:10; Гамма 10:0; Бета 10:30; 2");
+    ASSERT_EQ(results.left_out().size(), 1u);
+    EXPECT_NE(results.left_out()[0].find("Альфа - Бета.fty»: это тот же матч, что и в"), std::string::npos)
+        << results.left_out()[0];
+    ASSERT_EQ(results.counted().size(), 2u);
+    EXPECT_EQ(results.counted()[0].gathered->file.filename(), "Альфа - Бета (2).fty");
+    EXPECT_EQ(results.counted()[0].totals->score(0), 20);
+
+    // The later save gone: the earlier one counts again. A file read anew replaces what it held.
+    EXPECT_TRUE(results.remove(folder.path() / "collected" / "Альфа - Бета (2).fty"));
+    EXPECT_FALSE(results.remove(folder.path() / "collected" / "Альфа - Бета (2).fty"));
+    EXPECT_EQ(table(), "Гамма 10:0; Альфа 10:10; Бета 10:20; 2");
+    put("Бета - Гамма.fty", protocol({"2", "3", "201", "301"}, {"g 201", "g 201"}), nullptr, nullptr);
+    EXPECT_EQ(table(), "Бета 30:10; Альфа 10:10; Гамма 0:20; 2");
+    EXPECT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results.has(folder.path() / "collected" / "Бета - Гамма.fty"));
 }
 
 TEST_F(Stats, WrongCommandLinesAndUnwritableWorkbooksFail) {

@@ -13,7 +13,9 @@
 #include <QTest>
 
 #include "Main.h"
+#include "companion.h"
 #include "modal.h"
+#include "sha256.h"
 #include "window_fixture.h"
 
 namespace {
@@ -122,6 +124,41 @@ TEST_F(WebBoard, TheCommandLinesPortServesItAndATakenPortIsSaidToBe) {
     });
     EXPECT_EQ(form->web_board(), nullptr);
     EXPECT_EQ(where, QStringLiteral("Табло в сети запустить не удалось: ") + taken(program.serverPort()));
+}
+
+// What the desk saved is offered read-only beside the board, for the tournament: the list, each
+// protocol's bytes by its hash and its companion; nothing else of the disk, whatever is asked.
+TEST_F(WebBoard, WhatTheDeskSavedIsOfferedReadOnlyBesideTheBoard) {
+    const int port = free_port();
+    ASSERT_TRUE(form->serve_board_on(port));
+    EXPECT_TRUE(fetch(port, "/protocols.json").endsWith("\r\n\r\n{\"version\":1,\"protocols\":[]}\n"));
+    click_type(0);
+    click_player(301);
+    const fs::path saved = config.path() / "Третьи - Пятые.fty";
+    ASSERT_EQ(form->session().save_protocol(saved).error, std::nullopt);
+    config.write("other.fty", read_file(saved) + "x");  // beside it, never saved by the desk
+    const std::string bytes = read_file(saved);
+    const std::string hash = sha256_hex(bytes);
+    const QString list = QString::fromUtf8(fetch(port, "/protocols.json"));
+    EXPECT_TRUE(list.contains(QStringLiteral("{\"name\":\"Третьи - Пятые.fty\",\"size\":%1,\"sha256\":\"%2\","
+                                             "\"companion\":true,")
+                                  .arg(bytes.size())
+                                  .arg(QString::fromStdString(hash))))
+        << list.toStdString();
+    const QByteArray protocol = fetch(port, ("/protocols/" + hash).c_str());
+    EXPECT_TRUE(protocol.startsWith("HTTP/1.1 200 OK")) << protocol.left(100).toStdString();
+    EXPECT_TRUE(protocol.contains("Content-Type: text/plain; charset=windows-1251"));
+    EXPECT_TRUE(protocol.endsWith(QByteArray::fromStdString("\r\n\r\n" + bytes)));
+    EXPECT_TRUE(fetch(port, ("/protocols/" + hash + ".ftm").c_str())
+                    .endsWith(QByteArray::fromStdString(read_file(companion_path(saved)))));
+    const std::string refused[] = {"/protocols/" + sha256_hex(read_file(config.path() / "other.fty")),
+                                   "/protocols/../other.fty", "/protocols/" + saved.string(), "/protocols/",
+                                   "/protocols"};
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(fetch(port, path.c_str()).startsWith("HTTP/1.1 404"))
+            << fetch(port, path.c_str()).left(60).toStdString();
+    }
 }
 
 // The window tests and the browser tests run side by side: a board turned off at the end of a test

@@ -746,4 +746,155 @@ TEST(BoardService, ServesFromItsOwnThreadTheLatestOfWhatOtherThreadsPublish) {
     }
 }
 
+// Another program's routes on the same server (the tournament's): its answer function decides
+// every route but the push channel, with headers of its own beside the ones every answer carries,
+// and the limits and the refusal of anything but GET and HEAD stay the server's.
+TEST(OtherRoutes, AreAnsweredByTheirFunctionOnTheServersThreadWithTheSameHeaders) {
+    std::string error;
+    TBoardServer::TOptions options;
+    std::thread::id answered_on;
+    options.routes = [&answered_on](std::string_view method, std::string_view path, const std::string&,
+                                    bool full) {
+        answered_on = std::this_thread::get_id();
+        if (method != "GET" && method != "HEAD") {
+            return TBoardAnswer{405, "text/plain; charset=utf-8", "только GET и HEAD\n"};
+        }
+        if (path == "/book.xlsx") {
+            return TBoardAnswer{200,
+                                "application/octet-stream",
+                                std::string("PK\x03\x04\0\0binary", 12),
+                                {{"Content-Disposition", "attachment; filename=\"book.xlsx\""}}};
+        }
+        if (path == "/") {
+            return TBoardAnswer{200, "text/html; charset=utf-8",
+                                full ? board_waiting_page("<body class=\"t\">") : "<body class=\"t\">"};
+        }
+        return TBoardAnswer{404, "text/plain; charset=utf-8", "нет\n"};
+    };
+    std::unique_ptr<TBoardService> service = TBoardService::start(options, error);
+    ASSERT_NE(service, nullptr) << error;
+    auto ask = [&service](const std::string& request) {
+        TClient client(service->port());
+        client.send(request);
+        std::string answer;
+        wait_until([&] { return !client.read_into(answer); });
+        return answer;
+    };
+    const std::string book = ask("GET /book.xlsx HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(book.rfind("HTTP/1.1 200 OK", 0), 0u) << book;
+    EXPECT_TRUE(has_security_headers(book)) << book;
+    EXPECT_NE(book.find("Content-Disposition: attachment; filename=\"book.xlsx\""), std::string::npos);
+    EXPECT_NE(book.find("Content-Length: 12\r\n"), std::string::npos);
+    EXPECT_TRUE(book.ends_with(std::string("PK\x03\x04\0\0binary", 12)));
+    EXPECT_NE(answered_on, std::this_thread::get_id());
+    EXPECT_NE(answered_on, std::thread::id());
+
+    const std::string page = ask("GET / HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(page.ends_with("<body class=\"t\">")) << page;
+    // The desk's own routes are not there, and what the function refuses is refused.
+    EXPECT_EQ(ask("GET /board.js HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n").rfind("HTTP/1.1 404", 0),
+              0u);
+    const std::string post = ask("POST / HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(post.rfind("HTTP/1.1 405", 0), 0u) << post;
+    EXPECT_NE(post.find("Allow: GET, HEAD"), std::string::npos);
+    EXPECT_TRUE(has_security_headers(post));
+}
+
+// The push channel in named parts beside the unnamed one: each part's latest only, the parts in
+// turn (a part that changes all the time never keeps another from a slow reader), and a client that
+// comes later is sent every part as it stands.
+TEST_F(BoardServer, NamedPartsOfThePushChannelEachSendTheirLatest) {
+    TClient early(server->port());
+    early.send(kept("GET", "/events"));
+    std::string stream;
+    ASSERT_TRUE(serve_until([&] {
+        early.read_into(stream);
+        return stream.find("data: {\"team1\"") != std::string::npos;
+    }));
+    server->publish_event("results", "{\"matches\":[1]}\n");
+    server->publish_event("desks", "{\"desks\":\"a\"}");
+    ASSERT_TRUE(serve_until([&] {
+        early.read_into(stream);
+        return stream.find("event: results\ndata: {\"matches\":[1]}\n\n") != std::string::npos &&
+               stream.find("event: desks\ndata: {\"desks\":\"a\"}\n\n") != std::string::npos;
+    }));
+    // The same data again is no change; a line break inside it stays within the one message.
+    stream.clear();
+    server->publish_event("results", "{\"matches\":[1]}\n");
+    server->publish_event("desks", "{\"desks\":\n\"b\"}");
+    ASSERT_TRUE(serve_until([&] {
+        early.read_into(stream);
+        return stream.find("event: desks\ndata: {\"desks\":\ndata: \"b\"}\n\n") != std::string::npos;
+    }));
+    EXPECT_EQ(stream.find("results"), std::string::npos) << stream;
+
+    // Thousands of changes of one part and one of another before the server writes again: the
+    // latest of each arrives, and nothing before it.
+    for (int i = 0; i < 3000; ++i) {
+        server->publish_event("desks", "{\"clock\":" + std::to_string(i) + "}");
+        if (i == 1500) {
+            server->publish_event("results", "{\"matches\":[1,2]}");
+        }
+    }
+    std::string later;
+    ASSERT_TRUE(serve_until([&] {
+        early.read_into(later);
+        return later.find("{\"clock\":2999}") != std::string::npos;
+    }));
+    EXPECT_NE(later.find("event: results\ndata: {\"matches\":[1,2]}\n\n"), std::string::npos) << later;
+    EXPECT_EQ(occurrences(later, "event: desks"), 1u) << later;
+    EXPECT_EQ(occurrences(later, "event: results"), 1u) << later;
+
+    // A newcomer gets the unnamed part and both named ones as they stand.
+    TClient newcomer(server->port());
+    newcomer.send(kept("GET", "/events"));
+    std::string fresh;
+    ASSERT_TRUE(serve_until([&] {
+        newcomer.read_into(fresh);
+        return fresh.find("{\"clock\":2999}") != std::string::npos &&
+               fresh.find("{\"matches\":[1,2]}") != std::string::npos &&
+               fresh.find("data: {\"team1\"") != std::string::npos;
+    }));
+    EXPECT_EQ(occurrences(fresh, "event: desks"), 1u);
+    // /state.json is the unnamed part's alone.
+    EXPECT_EQ(body(ask(get("GET", "/state.json"))), state);
+}
+
+// The address to listen on: one given stands for itself alone; one that is no address of this
+// computer, or none at all, is told in Russian with what to do.
+TEST(Start, OnTheAddressItIsGivenOrWhyNot) {
+    TBoardServer::TOptions options;
+    options.address = "127.0.0.3";
+    options.port_hint = "(ключ --port)";
+    std::string error;
+    const std::unique_ptr<TBoardServer> server = TBoardServer::start(options, error);
+    ASSERT_NE(server, nullptr) << error;
+    const int elsewhere = connect_from("127.0.0.1", server->port());
+    EXPECT_LT(elsewhere, 0);  // 127.0.0.1 is not where it listens
+    if (elsewhere >= 0) {
+        ::close(elsewhere);
+    }
+    const int there = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(server->port());
+    ::inet_pton(AF_INET, "127.0.0.3", &to.sin_addr);
+    EXPECT_EQ(::connect(there, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ::close(there);
+
+    // The same port again: taken, and the hint given is the one said.
+    options.port = server->port();
+    EXPECT_EQ(TBoardServer::start(options, error), nullptr);
+    EXPECT_NE(error.find("выберите другой порт (ключ --port)"), std::string::npos) << error;
+    for (const std::string address : {"192.0.2.77", "not an address", "::1"}) {
+        SCOPED_TRACE(address);
+        options.address = address;
+        options.port = 0;
+        error.clear();
+        EXPECT_EQ(TBoardServer::start(options, error), nullptr);
+        EXPECT_NE(error.find("адрес " + address + " — не адрес этого компьютера"), std::string::npos)
+            << error;
+    }
+}
+
 }  // namespace
