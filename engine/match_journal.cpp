@@ -43,16 +43,19 @@ enum class TKind {
     end,
     commit,
     typing,
+    officials,
+    entered,
     unknown
 };
-constexpr std::array<std::pair<TKind, const char*>, 20> kind_names{{
-    {TKind::begin, "begin"},   {TKind::settings, "settings"}, {TKind::team, "team"},
-    {TKind::player, "player"}, {TKind::lineup, "lineup"},     {TKind::row, "row"},
-    {TKind::ready, "ready"},   {TKind::insert, "insert"},     {TKind::remove, "remove"},
-    {TKind::cell, "cell"},     {TKind::apply, "apply"},       {TKind::undo, "undo"},
-    {TKind::answer, "answer"}, {TKind::clock, "clock"},       {TKind::setting, "setting"},
-    {TKind::saved, "saved"},   {TKind::restored, "restored"}, {TKind::end, "end"},
-    {TKind::commit, "commit"}, {TKind::typing, "typing"},
+constexpr std::array<std::pair<TKind, const char*>, 22> kind_names{{
+    {TKind::begin, "begin"},     {TKind::settings, "settings"}, {TKind::team, "team"},
+    {TKind::player, "player"},   {TKind::lineup, "lineup"},     {TKind::row, "row"},
+    {TKind::ready, "ready"},     {TKind::insert, "insert"},     {TKind::remove, "remove"},
+    {TKind::cell, "cell"},       {TKind::apply, "apply"},       {TKind::undo, "undo"},
+    {TKind::answer, "answer"},   {TKind::clock, "clock"},       {TKind::setting, "setting"},
+    {TKind::saved, "saved"},     {TKind::restored, "restored"}, {TKind::end, "end"},
+    {TKind::commit, "commit"},   {TKind::typing, "typing"},     {TKind::officials, "officials"},
+    {TKind::entered, "entered"},
 }};
 constexpr std::array<std::pair<TSetting, const char*>, 3> setting_names{{
     {TSetting::confirm_deletes, "confirm_deletes"},
@@ -295,6 +298,16 @@ std::optional<std::string> TMatchJournal::start(const std::filesystem::path& fol
         record({name_of(TKind::row), log_.cell(row, 0), log_.cell(row, 1), log_.cell(row, 2),
                 log_.cell(row, 3), flag(counted.has_value()), counted.value_or("")});
     }
+    // A row's first count gives the command it was entered with: only those of the corrected rows
+    // need saying.
+    for (int row = 1; row < log_.row_count(); ++row) {
+        if (log_.entered(row) && log_.entered(row) != log_.counted(row)) {
+            entered_changed(row, std::nullopt, false);
+        }
+    }
+    if (match_.particulars != TMatchParticulars{}) {
+        particulars_changed();
+    }
     record({name_of(TKind::ready)});
     if (const auto error = commit()) {
         std::error_code ignored;
@@ -350,6 +363,21 @@ void TMatchJournal::typing(int row, int column, const std::string& text) {
 
 void TMatchJournal::saved(const std::filesystem::path& protocol) {
     record({name_of(TKind::saved), protocol.string()});
+}
+
+void TMatchJournal::particulars_changed() {
+    TJournalRecord fields{name_of(TKind::officials)};
+    for (std::string& pair : particulars_pairs(match_.particulars)) {
+        fields.push_back(std::move(pair));
+    }
+    record(std::move(fields));
+}
+
+void TMatchJournal::entered_changed(int row, const std::optional<std::string>& /*before*/, bool by_count) {
+    // A first count gives it again when the journal is replayed.
+    if (!by_count && writer_.is_open()) {
+        record({name_of(TKind::entered), std::to_string(row), log_.entered(row).value_or("")});
+    }
 }
 
 void TMatchJournal::rows_inserted(int first, int /*last*/) {
@@ -799,6 +827,20 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& record, i
             break;
         case TKind::setting:
             problem = replay_setting(record);
+            break;
+        case TKind::officials:
+            if (auto read = read_particulars_pairs(TJournalRecord(record.begin() + 3, record.end()))) {
+                match_.particulars = std::move(*read);
+            } else {
+                return "неверные сведения о матче";
+            }
+            break;
+        case TKind::entered:
+            if (!fits(fields, 2) || !is_row(numbers[0])) {
+                return "неверная запись о строке журнала событий";
+            }
+            log_.set_entered(static_cast<int>(numbers[0]),
+                             record[4].empty() ? std::nullopt : std::optional<std::string>(record[4]));
             break;
         case TKind::saved:
             if (fields >= 1 && !record[3].empty()) {

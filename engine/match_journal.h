@@ -34,6 +34,11 @@
 //                                              journal was given up for the one named
 //   typing   row column text                   what an open cell editor shows: a note, never the
 //                                              record (since the third version)
+//   officials name=value ...                   the match's place, its start and its officials
+//                                              (model.h's particulars_fields; a name not known is
+//                                              passed over), as they were set
+//   entered  row command                       the command a row was entered with (empty: none),
+//                                              where it is not the first one it counted
 //   commit   score1 score2 events              an operation is complete: only what ends in a
 //                                              commit record is trusted, so that an operation cut
 //                                              off in the middle is dropped whole
@@ -90,11 +95,14 @@ public:
     // what was typed and not committed when the program stopped.
     void typing(int row, int column, const std::string& text);
     void saved(const std::filesystem::path& protocol);
+    // The match's particulars (its place, start and officials) were set.
+    void particulars_changed();
 
     // The log's changes.
     void rows_inserted(int first, int last) override;
     void rows_removed(int first, int last) override;
     void cell_changed(int row, int column) override;
+    void entered_changed(int row, const std::optional<std::string>& before, bool by_count) override;
 
     // ---- reading ----
     // A journal kept in a folder, as the list of journals shows it.
