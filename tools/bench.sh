@@ -5,7 +5,8 @@
 # plain flushed write, the idle cost of the running clocks, the tournament statistics over
 # 1,000 protocols, and the board for browsers: its data per clock reading with a long log against a
 # short one, an event shown with 200 browsers following against none, the running clock with 20, and
-# the click-to-score latency in a real Chromium page with 100 others following.
+# the click-to-score latency in a real Chromium page with 100 others following, and the game sheet
+# of a 200-event match against its goals of a second and 300 KB.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 export QT_QPA_PLATFORM=offscreen
@@ -65,6 +66,7 @@ echo "RATIO peak memory with 255 teams of 100 players / empty window: $(ratio "$
 "$bin/bench_save" --benchmark_min_time=0.5
 "$bin/bench_journal" 2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_stats"
+"$bin/bench_sheet" 2>/dev/null
 "$bin/bench_config"
 "$bin/startup_probe" idle-design 10 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 2>/dev/null
