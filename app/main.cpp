@@ -1,12 +1,17 @@
 #include <QApplication>
+#include <QGuiApplication>
+#include <QStandardPaths>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "Fieldtally.h"
 #include "integer.h"
+#include "places.h"
+#include "sheet_cli.h"
 
 namespace {
 
@@ -24,9 +29,13 @@ bool display_missing() {
 
 const char* const usage_text =
     "Использование: fieldtally [--board-port ПОРТ] [ПРОТОКОЛ.fty]\n"
+    "       fieldtally --sheet ПРОТОКОЛ.fty [-o ЛИСТ.pdf]\n"
     "Протокол и статистика матча по квиддичу. Указанный протокол открывается после запуска.\n\n"
     "  --board-port ПОРТ  показывать табло в браузерах: http://127.0.0.1:ПОРТ/ (всей локальной\n"
     "                     сети — если так выбрано в «Настройки» → «Табло в сети…»)\n"
+    "  --sheet ПРОТОКОЛ   записать протокол для подписи (PDF, A4) по сохранённому протоколу, без\n"
+    "                     окна и без дисплея; команды и события — те же, что у окна программы\n"
+    "  -o, --output ФАЙЛ  куда его записать (по умолчанию — имя протокола с расширением .pdf)\n"
     "  -h, --help         эта справка\n"
     "  -V, --version      версия программы\n";
 
@@ -36,6 +45,9 @@ struct TCommandLine {
     bool version = false;
     int board_port = 0;
     std::string protocol;
+    std::string sheet;   // --sheet: the protocol whose game sheet is written
+    std::string output;  // -o: where
+
     std::string error;  // the first thing wrong with it, in the user's words
 };
 
@@ -67,6 +79,22 @@ TCommandLine read_command_line(const std::vector<std::string>& arguments, bool a
             } else {
                 line.board_port = *port;
             }
+        } else if (argument == "--sheet" || argument.rfind("--sheet=", 0) == 0 || argument == "-o" ||
+                   argument == "--output" || argument.rfind("--output=", 0) == 0) {
+            const bool sheet = argument.rfind("--sheet", 0) == 0;
+            std::string value;
+            const std::size_t equals = argument.find('=');
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            }
+            if (value.empty()) {
+                fail(sheet ? "после --sheet нужно указать протокол"
+                           : "после " + argument + " нужно указать файл");
+            } else {
+                (sheet ? line.sheet : line.output) = value;
+            }
         } else if (argument.size() > 1 && argument[0] == '-') {
             if (all || argument.rfind("--", 0) == 0) {
                 fail("неизвестный параметр «" + argument + "»");
@@ -77,7 +105,18 @@ TCommandLine read_command_line(const std::vector<std::string>& arguments, bool a
             line.protocol = argument;
         }
     }
+    if (!line.output.empty() && line.sheet.empty()) {
+        fail("файл -o — это протокол для подписи: он записывается только вместе с --sheet");
+    }
+    if (!line.sheet.empty() && !line.protocol.empty()) {
+        fail("с --sheet окно не открывается, а протокол «" + line.protocol + "» открылся бы в нём");
+    }
     return line;
+}
+
+// Where the desktop keeps a user's configuration, as the window finds it.
+std::filesystem::path config_home() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
 }
 
 }  // namespace
@@ -97,6 +136,32 @@ int main(int argc, char* argv[]) {
     if (early.version) {
         std::printf("fieldtally %s\n", FIELDTALLY_VERSION);
         return 0;
+    }
+    if (!early.sheet.empty()) {
+        // No window: the sheet is laid out with the toolkit's fonts on the platform that needs no
+        // display, whatever the session has or says.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // What the toolkit notes for developers on the way (a session without a runtime folder, say)
+        // is no concern of someone who asked for a file: the program says what went wrong itself.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) {
+                std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            }
+        });
+        QGuiApplication app(argc, argv);
+        std::vector<std::string> arguments;
+        for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+            arguments.push_back(argument.toLocal8Bit().toStdString());
+        }
+        const TCommandLine line = read_command_line(arguments, true);
+        if (!line.error.empty()) {
+            std::fprintf(stderr, "fieldtally: %s\n%s", line.error.c_str(), usage_text);
+            return 2;
+        }
+        // The league the window reads: beside the program, or the user's configuration folder.
+        return run_sheet(
+            configuration_to_read(QCoreApplication::applicationDirPath().toStdString(), config_home()),
+            line.sheet, line.output, std::cout, std::cerr);
     }
     if (display_missing()) {
         std::fprintf(

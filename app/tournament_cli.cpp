@@ -17,6 +17,7 @@
 #include "desk_follower.h"
 #include "desk_lock.h"
 #include "ini.h"
+#include "integer.h"
 #include "system_reason.h"
 #include "tournament_collector.h"
 #include "tournament_pages.h"
@@ -207,12 +208,12 @@ std::optional<TTournamentOptions> tournament_options(const std::vector<std::stri
             const bool digits =
                 !value->empty() && value->size() <= 5 &&
                 std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; });
-            const int port = digits ? std::stoi(*value) : -1;
-            if (port < 0 || port > 65535) {
+            const std::optional<int32_t> port = digits ? parse_decimal<int32_t>(*value) : std::nullopt;
+            if (!port || *port > 65535) {
                 error = "порт страницы — число от 1 до 65535, а не " + in_quotes(*value);
                 return std::nullopt;
             }
-            options.port = port;  // 0: one the system picks (the tests' way)
+            options.port = *port;  // 0: one the system picks (the tests' way)
         } else {
             desks.push_back(*value);
         }

@@ -16,10 +16,51 @@ std::filesystem::path companion_path(const std::filesystem::path& protocol) {
 }
 
 std::string companion_file(const TCompanion& companion) {
-    return journal_line({companion_magic, "1"}) + journal_line({"match", companion.identity}) +
-           journal_line({"protocol", companion.protocol_sha256, std::to_string(companion.protocol_size)}) +
-           journal_line({"saved", companion.saved});
+    std::string file =
+        journal_line({companion_magic, "1"}) + journal_line({"match", companion.identity}) +
+        journal_line({"protocol", companion.protocol_sha256, std::to_string(companion.protocol_size)}) +
+        journal_line({"saved", companion.saved});
+    if (!companion.day.empty()) {
+        file += journal_line({"day", companion.day});
+    }
+    if (companion.particulars) {
+        TJournalRecord officials{"officials"};
+        for (std::string& pair : particulars_pairs(*companion.particulars)) {
+            officials.push_back(std::move(pair));
+        }
+        file += journal_line(officials);
+    }
+    if (!companion.positions.empty()) {
+        TJournalRecord positions{"positions"};
+        for (const auto& [id, position] : companion.positions) {
+            positions.push_back(std::to_string(id) + "=" + std::to_string(position));
+        }
+        file += journal_line(positions);
+    }
+    for (const auto& [row, command] : companion.entered) {
+        file += journal_line({"entered", std::to_string(row), command});
+    }
+    return file;
 }
+
+namespace {
+
+// "101=3": a player's id and his position; nothing for what is no such pair.
+std::optional<std::pair<int32_t, int>> position_pair(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::optional<int64_t> id = parse_decimal(text.substr(0, equals));
+    const std::optional<int64_t> position = parse_decimal(text.substr(equals + 1));
+    if (!id || !position || *id < 0 || *id > max_team_id * 100 + max_player_number || *position < 0 ||
+        *position >= role_count) {
+        return std::nullopt;
+    }
+    return std::pair{static_cast<int32_t>(*id), static_cast<int>(*position)};
+}
+
+}  // namespace
 
 std::optional<TCompanion> read_companion(std::string_view bytes) {
     const TJournalContents contents = read_journal(bytes, companion_magic);
@@ -39,6 +80,21 @@ std::optional<TCompanion> read_companion(std::string_view bytes) {
             companion.protocol_size = static_cast<uint64_t>(*size);
         } else if (record[0] == "saved" && record.size() == 2) {
             companion.saved = record[1];
+        } else if (record[0] == "day" && record.size() == 2) {
+            companion.day = record[1];
+        } else if (record[0] == "officials") {
+            companion.particulars = read_particulars_pairs(TJournalRecord(record.begin() + 1, record.end()));
+        } else if (record[0] == "positions") {
+            for (std::size_t i = 1; i < record.size(); ++i) {
+                if (const auto pair = position_pair(record[i])) {
+                    companion.positions[pair->first] = pair->second;
+                }
+            }
+        } else if (record[0] == "entered" && record.size() == 3 && !record[2].empty()) {
+            const std::optional<int64_t> row = parse_decimal(record[1]);
+            if (row && *row >= 1 && *row <= INT32_MAX) {
+                companion.entered[static_cast<int>(*row)] = record[2];
+            }
         }
     }
     if (companion.identity.empty() || companion.protocol_sha256.empty()) {

@@ -10,15 +10,23 @@
 //   match     identity              the match's identity (match_identity.h)
 //   protocol  sha256 size           the protocol's bytes it belongs to
 //   saved     YYYY-MM-DD HH:MM:SS   when the protocol was saved (local time)
+//   day       DD.MM.YYYY            the day of the match
+//   officials name=value ...        its place, its start and its officials (model.h's particulars)
+//   positions id=position ...       the position each player with several roles played (0..3)
+//   entered   row command           the command a log row was entered with, where a hand edit has
+//                                   changed it since (one record a row)
 //
 // A record this version does not know is passed over: later versions may add some.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "model.h"
 
 inline constexpr const char* companion_magic = "fieldtally-match";
 inline constexpr const char* companion_extension = ".ftm";
@@ -28,6 +36,10 @@ struct TCompanion {
     std::string protocol_sha256;  // 64 lowercase hex digits
     uint64_t protocol_size = 0;
     std::string saved;  // "YYYY-MM-DD HH:MM:SS", local time
+    std::string day;    // "15.12.2026"; empty in a companion that does not say
+    std::optional<TMatchParticulars> particulars;
+    std::map<int32_t, int> positions;    // player id -> position, for players with several roles
+    std::map<int, std::string> entered;  // log row -> the command it was entered with
 };
 
 std::filesystem::path companion_path(const std::filesystem::path& protocol);

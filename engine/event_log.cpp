@@ -1,5 +1,7 @@
 #include "event_log.h"
 
+#include <utility>
+
 namespace {
 const std::string empty_cell;
 const std::optional<TCommand> nothing_counted;
@@ -56,10 +58,50 @@ void TEventLog::set_counted(int row, std::optional<TCommand> command) {
     if (row < 1 || row >= row_count()) {
         return;
     }
-    rows_[static_cast<std::size_t>(row)].counted = std::move(command);
+    TLine& line = rows_[static_cast<std::size_t>(row)];
+    const bool first = command && !line.entered;
+    if (first) {
+        line.entered = command->text;
+    }
+    line.counted = std::move(command);
     for (TLogObserver* observer : observers_) {
         observer->counted_changed(row);
     }
+    if (first) {
+        for (TLogObserver* observer : observers_) {
+            observer->entered_changed(row, std::nullopt, true);
+        }
+    }
+}
+
+void TEventLog::hand_edit_of(int row, const std::string& held) {
+    if (!held.empty() && !entered(row)) {
+        set_entered(row, held);
+    }
+}
+
+const std::optional<std::string>& TEventLog::entered(int row) const {
+    static const std::optional<std::string> nothing_entered;
+    if (row < 1 || row >= row_count()) {
+        return nothing_entered;
+    }
+    return rows_[static_cast<std::size_t>(row)].entered;
+}
+
+void TEventLog::set_entered(int row, std::optional<std::string> command) {
+    if (row < 1 || row >= row_count()) {
+        return;
+    }
+    const std::optional<std::string> before =
+        std::exchange(rows_[static_cast<std::size_t>(row)].entered, std::move(command));
+    for (TLogObserver* observer : observers_) {
+        observer->entered_changed(row, before, false);
+    }
+}
+
+bool TEventLog::corrected(int row) const {
+    const std::optional<std::string>& first = entered(row);
+    return first && *first != cell(row, log_code_column);
 }
 
 void TEventLog::set_header(const TRow& header) {

@@ -36,6 +36,9 @@ public:
     // or never entered. It moves with its row and never reaches the protocol file.
     virtual const std::optional<TCommand>& counted(int row) const = 0;
     virtual void set_counted(int row, std::optional<TCommand> command) = 0;
+    // A hand edit is about to change the command of `row`, which holds `held`: a row that never
+    // counted a command remembers what it held as the command it was entered with.
+    virtual void hand_edit_of(int /*row*/, const std::string& /*held*/) {}
 
     // The row just above the trailing row, when there is at least one event row.
     std::optional<int> last_event_row() const;
@@ -54,6 +57,10 @@ public:
     virtual void cell_changing(int /*row*/, int /*column*/) {}  // the cell still holds its old text
     virtual void cell_changed(int /*row*/, int /*column*/) {}
     virtual void counted_changed(int /*row*/) {}  // what the counters hold for the row
+    // The command a row was entered with changed from `before`: by its first count (`by_count`,
+    // which a replay of the counts does again by itself), or put there (set_entered).
+    virtual void entered_changed(int /*row*/, const std::optional<std::string>& /*before*/,
+                                 bool /*by_count*/) {}
     virtual void header_changed() {}
 };
 
@@ -69,7 +76,17 @@ public:
     void append_row() override;
     bool remove_log_row(int row) override;
     const std::optional<TCommand>& counted(int row) const override;
+    // The first command a row counts becomes the command it was entered with, too.
     void set_counted(int row, std::optional<TCommand> command) override;
+    void hand_edit_of(int row, const std::string& held) override;
+
+    // The command a row was entered with: the first it counted, or what it held (counting nothing)
+    // when a hand edit first changed it. It moves with its row and never reaches the protocol file;
+    // a row whose command differs from it now was corrected by hand. set_entered puts one there (or
+    // none: an undo, a row deleted and wanted again, a match read back) and tells the observers.
+    const std::optional<std::string>& entered(int row) const;
+    void set_entered(int row, std::optional<std::string> command);
+    bool corrected(int row) const;
 
     // An empty row put in at `row` (1 up to row_count(); the rows from there move down by one): a
     // row deleted and then wanted back. At row_count() it is append_row().
@@ -86,6 +103,7 @@ private:
     struct TLine {
         TRow cells;
         std::optional<TCommand> counted;
+        std::optional<std::string> entered;
     };
     std::vector<TLine> rows_;
 };

@@ -9,17 +9,18 @@
 
 namespace {
 
-constexpr std::array<std::pair<TJournalKind, const char*>, 20> kind_names{{
-    {TJournalKind::begin, "begin"},       {TJournalKind::settings, "settings"},
-    {TJournalKind::team, "team"},         {TJournalKind::player, "player"},
-    {TJournalKind::lineup, "lineup"},     {TJournalKind::row, "row"},
-    {TJournalKind::ready, "ready"},       {TJournalKind::insert, "insert"},
-    {TJournalKind::remove, "remove"},     {TJournalKind::cell, "cell"},
-    {TJournalKind::apply, "apply"},       {TJournalKind::undo, "undo"},
-    {TJournalKind::answer, "answer"},     {TJournalKind::clock, "clock"},
-    {TJournalKind::setting, "setting"},   {TJournalKind::saved, "saved"},
-    {TJournalKind::restored, "restored"}, {TJournalKind::end, "end"},
-    {TJournalKind::commit, "commit"},     {TJournalKind::typing, "typing"},
+constexpr std::array<std::pair<TJournalKind, const char*>, 22> kind_names{{
+    {TJournalKind::begin, "begin"},         {TJournalKind::settings, "settings"},
+    {TJournalKind::team, "team"},           {TJournalKind::player, "player"},
+    {TJournalKind::lineup, "lineup"},       {TJournalKind::row, "row"},
+    {TJournalKind::ready, "ready"},         {TJournalKind::insert, "insert"},
+    {TJournalKind::remove, "remove"},       {TJournalKind::cell, "cell"},
+    {TJournalKind::apply, "apply"},         {TJournalKind::undo, "undo"},
+    {TJournalKind::answer, "answer"},       {TJournalKind::clock, "clock"},
+    {TJournalKind::setting, "setting"},     {TJournalKind::saved, "saved"},
+    {TJournalKind::restored, "restored"},   {TJournalKind::end, "end"},
+    {TJournalKind::commit, "commit"},       {TJournalKind::typing, "typing"},
+    {TJournalKind::officials, "officials"}, {TJournalKind::entered, "entered"},
 }};
 
 constexpr std::array<std::pair<TClockRecord::TWhat, const char*>, 3> clock_names{{
@@ -275,6 +276,23 @@ TBodyRead read_body(TJournalKind kind, const std::string& name, const TFields& f
             }
             return read;
         }
+        case TJournalKind::officials: {
+            std::vector<std::string> pairs;
+            for (std::size_t i = 0; i < fields.count(); ++i) {
+                pairs.push_back(fields.text(i));
+            }
+            if (auto particulars = read_particulars_pairs(pairs)) {
+                return TOfficialsRecord{std::move(*particulars)};
+            }
+            return std::string("неверные сведения о матче");
+        }
+        case TJournalKind::entered:
+            if (!fields.fit(2)) {
+                return std::string("неверная запись о строке журнала событий");
+            }
+            return TEnteredRecord{fields.place(0), fields.text(1).empty()
+                                                       ? std::nullopt
+                                                       : std::optional<std::string>(fields.text(1))};
         case TJournalKind::unknown:
             if (!fields.newer()) {
                 return with_value("неизвестная запись «%s»", name);
@@ -382,6 +400,16 @@ struct TFieldsOf {
         const std::array<int32_t, 2> score = r.score.value_or(std::array<int32_t, 2>{0, 0});
         return {journal_kind_name(TJournalKind::commit), number(score[0]), number(score[1]),
                 number(std::max(r.events, 0))};
+    }
+    TJournalRecord operator()(const TOfficialsRecord& r) const {
+        TJournalRecord fields{journal_kind_name(TJournalKind::officials)};
+        for (std::string& pair : particulars_pairs(r.particulars)) {
+            fields.push_back(std::move(pair));
+        }
+        return fields;
+    }
+    TJournalRecord operator()(const TEnteredRecord& r) const {
+        return {journal_kind_name(TJournalKind::entered), number(r.row), r.command.value_or("")};
     }
     TJournalRecord operator()(const TUnknownRecord& r) const { return {r.kind}; }
 };

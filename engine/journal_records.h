@@ -33,6 +33,11 @@
 //                                              journal was given up for the one named
 //   typing   row column text                   what an open cell editor shows: a note, never the
 //                                              record (since the third version)
+//   officials name=value ...                   the match's place, its start and its officials
+//                                              (model.h's particulars_fields; a name not known is
+//                                              passed over), as they were set
+//   entered  row command                       the command a row was entered with (empty: none),
+//                                              where it is not the first one it counted
 //   commit   score1 score2 events              an operation is complete: only what ends in a
 //                                              commit record is trusted, so that an operation cut
 //                                              off in the middle is dropped whole
@@ -47,6 +52,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "model.h"
 #include "session_settings.h"
 
 enum class TJournalKind {
@@ -70,6 +76,8 @@ enum class TJournalKind {
     end,
     commit,
     typing,
+    officials,
+    entered,
     unknown
 };
 const char* journal_kind_name(TJournalKind kind);
@@ -149,15 +157,24 @@ struct TCommitRecord {
     std::optional<std::array<int32_t, 2>> score;
     int events = -1;
 };
+struct TOfficialsRecord {
+    TMatchParticulars particulars;
+};
+struct TEnteredRecord {
+    int64_t row = 0;                     // checked against the log when replayed
+    std::optional<std::string> command;  // nothing: the row was entered with none
+};
+
 // A record of a kind this version does not know (a newer version wrote it).
 struct TUnknownRecord {
     std::string kind;
 };
 
-using TJournalBody = std::variant<TBeginRecord, TSettingsRecord, TTeamRecord, TPlayerRecord, TLineupRecord,
-                                  TRowRecord, TReadyRecord, TInsertRecord, TRemoveRecord, TCellRecord,
-                                  TEffectRecord, TAnswerRecord, TClockRecord, TSettingRecord, TSavedRecord,
-                                  TRestoredRecord, TEndRecord, TTypingRecord, TCommitRecord, TUnknownRecord>;
+using TJournalBody =
+    std::variant<TBeginRecord, TSettingsRecord, TTeamRecord, TPlayerRecord, TLineupRecord, TRowRecord,
+                 TReadyRecord, TInsertRecord, TRemoveRecord, TCellRecord, TEffectRecord, TAnswerRecord,
+                 TClockRecord, TSettingRecord, TSavedRecord, TRestoredRecord, TEndRecord, TTypingRecord,
+                 TCommitRecord, TOfficialsRecord, TEnteredRecord, TUnknownRecord>;
 
 // A record's fields as written, its stamp aside: the kind first.
 TJournalRecord journal_fields(const TJournalBody& body);

@@ -164,6 +164,9 @@ void TLogEditor::take_changes() {
         // answer, but the text is only ever written over what it was typed on).
         return;
     }
+    // What the row held is the command it was entered with, if it never counted one: the sheet
+    // marks it corrected from here on, as long as it holds something else.
+    log_.hand_edit_of(row, old_code);
     if (row != refused_row_) {
         take_back(row, old_code);
     }

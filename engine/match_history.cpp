@@ -54,8 +54,21 @@ void TMatchHistory::rows_removing(int first, int last) {
         for (int column = 0; column < log_columns; ++column) {
             step.cells[static_cast<std::size_t>(column)] = log_.cell(row, column);
         }
+        step.entered = log_.entered(row);
         open_.push_back(std::move(step));
     }
+}
+
+void TMatchHistory::entered_changed(int row, const std::optional<std::string>& before, bool /*by_count*/) {
+    if (replaying_) {
+        return;
+    }
+    TStep step;
+    step.kind = TStep::TKind::entered;
+    step.row = row;
+    step.entered_before = before;
+    step.entered = log_.entered(row);
+    open_.push_back(std::move(step));
 }
 
 void TMatchHistory::cell_changing(int row, int column) {
@@ -141,6 +154,7 @@ bool TMatchHistory::changes_something(const std::vector<TStep>& steps) const {
                 break;
             }
             case TStep::TKind::effect:
+            case TStep::TKind::entered:  // it comes with the cell or the count that it follows
                 break;
         }
     }
@@ -203,6 +217,7 @@ std::string TMatchHistory::name_of(const std::vector<TStep>& steps) const {
                 inserted = inserted != nullptr ? inserted : &step;
                 break;
             case TStep::TKind::cell:
+            case TStep::TKind::entered:
                 break;
         }
         first_row = first_row != 0 ? first_row : step.row;
@@ -316,10 +331,19 @@ bool TMatchHistory::play(const TStep& step, bool backwards, THistoryEffects& eff
                         log_.set_cell(step.row, column, step.cells[static_cast<std::size_t>(column)]);
                     }
                 }
+                if (step.entered) {  // a corrected row comes back corrected
+                    log_.set_entered(step.row, step.entered);
+                }
             }
             return true;
         case TStep::TKind::effect:
             return effects.replay_effect(step.command, step.row, step.undo != backwards);
+        case TStep::TKind::entered:
+            if (step.row < 1 || step.row >= rows) {
+                return false;
+            }
+            log_.set_entered(step.row, backwards ? step.entered_before : step.entered);
+            return true;
     }
     return false;
 }

@@ -62,16 +62,20 @@ public:
     void rows_removing(int first, int last) override;
     void cell_changing(int row, int column) override;
     void cell_changed(int row, int column) override;
+    void entered_changed(int row, const std::optional<std::string>& before, bool by_count) override;
 
 private:
     struct TStep {
-        enum class TKind { cell, insert, remove, effect } kind = TKind::cell;
+        enum class TKind { cell, insert, remove, effect, entered } kind = TKind::cell;
         int row = 0;
         int column = 0;
         std::string before, after;                   // a cell's text
         std::array<std::string, log_columns> cells;  // a removed row's cells
-        TCommand command;                            // an effect's
-        bool undo = false;                           // the effect took the command back
+        // A removed row's command it was entered with; that command as a step changed it.
+        std::optional<std::string> entered;
+        std::optional<std::string> entered_before;
+        TCommand command;   // an effect's
+        bool undo = false;  // the effect took the command back
     };
     struct TChange {
         std::vector<TStep> steps;

@@ -173,6 +173,17 @@ std::optional<std::string> TMatchJournal::start(const std::filesystem::path& fol
                           counted.has_value(),
                           counted ? counted->text : std::string()});
     }
+    // A row's first count gives the command it was entered with: only those of the corrected rows
+    // need saying.
+    for (int row = 1; row < log_.row_count(); ++row) {
+        const std::optional<TCommand>& counted = log_.counted(row);
+        if (log_.entered(row) && (!counted || *log_.entered(row) != counted->text)) {
+            entered_changed(row, std::nullopt, false);
+        }
+    }
+    if (match_.particulars != TMatchParticulars{}) {
+        particulars_changed();
+    }
     record(TReadyRecord{});
     if (const auto error = commit()) {
         std::error_code ignored;
@@ -224,6 +235,17 @@ void TMatchJournal::typing(int row, int column, const std::string& text) {
 
 void TMatchJournal::saved(const std::filesystem::path& protocol) {
     record(TSavedRecord{protocol.string()});
+}
+
+void TMatchJournal::particulars_changed() {
+    record(TOfficialsRecord{match_.particulars});
+}
+
+void TMatchJournal::entered_changed(int row, const std::optional<std::string>& /*before*/, bool by_count) {
+    // A first count gives it again when the journal is replayed.
+    if (!by_count && writer_.is_open()) {
+        record(TEnteredRecord{row, log_.entered(row)});
+    }
 }
 
 void TMatchJournal::rows_inserted(int first, int /*last*/) {
@@ -420,6 +442,13 @@ std::optional<std::string> TMatchJournal::replay(const TJournalRecord& fields, i
         if (!saved->path.empty()) {
             saved_to_ = saved->path;
         }
+    } else if (const auto* officials = std::get_if<TOfficialsRecord>(&entry.body)) {
+        match_.particulars = officials->particulars;
+    } else if (const auto* entered = std::get_if<TEnteredRecord>(&entry.body)) {
+        if (entered->row < 1 || entered->row >= log_.row_count()) {
+            return "неверная запись о строке журнала событий";
+        }
+        log_.set_entered(static_cast<int>(entered->row), entered->command);
     } else if (std::holds_alternative<TUnknownRecord>(entry.body)) {
         skipped_.push_back(newer_version_text);
     }

@@ -59,11 +59,14 @@ public:
     // what was typed and not committed when the program stopped.
     void typing(int row, int column, const std::string& text);
     void saved(const std::filesystem::path& protocol);
+    // The match's particulars (its place, start and officials) were set.
+    void particulars_changed();
 
     // The log's changes.
     void rows_inserted(int first, int last) override;
     void rows_removed(int first, int last) override;
     void cell_changed(int row, int column) override;
+    void entered_changed(int row, const std::optional<std::string>& before, bool by_count) override;
 
     // ---- reading ----
     using TKept = TKeptJournal;

@@ -158,6 +158,12 @@ void TMatchSession::toggle_clock() {
     }
     change_.clock = true;
     journal_->clock_changed(match_.clock_running);
+    if (match_.clock_running && match_.particulars.kickoff.empty() && !match_.identity.empty()) {
+        // The match began now: its sheet says so.
+        TMatchParticulars particulars = match_.particulars;
+        particulars.kickoff = shown_minute(wall_());
+        set_particulars(particulars);
+    }
 }
 
 void TMatchSession::event_stops_clock(bool undo, int row) {
@@ -266,6 +272,11 @@ void TMatchSession::lineup_confirmed(const std::vector<int32_t>& on_field) {
     }
     match_.starting_lineup = std::move(lineup);
     match_.identity = identity_source_();  // a match of its own from here on
+    // Played where the desk stands, by officials not named yet.
+    match_.particulars = TMatchParticulars{};
+    match_.particulars.tournament = venue_.tournament;
+    match_.particulars.place = venue_.place;
+    match_.particulars.pitch = venue_.pitch;
     change_.counters = true;
     forget_history_ = false;  // a match starts here: undo goes back to this and no further
     start_journal();
@@ -414,7 +425,8 @@ std::vector<TPenaltyShown> TMatchSession::penalty_box() const {
 
 std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
                                                       const std::filesystem::path& path,
-                                                      const std::string& identity) {
+                                                      const std::string& identity,
+                                                      const std::optional<TCompanion>& companion) {
     const TOperation operation(*this);
     journal_wanted_ = false;
     if (journal_->is_open()) {
@@ -424,7 +436,13 @@ std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
     clear_match();
     const std::vector<std::string> problems = rebuild_from_protocol(
         match_, log_, *engine_, protocol,
-        [this](const TPlayer& player, const TTeam& team, const std::vector<std::string>& roles) {
+        [this, &companion](const TPlayer& player, const TTeam& team, const std::vector<std::string>& roles) {
+            if (companion) {  // the position he played, as the desk that saved the match knew it
+                if (const auto known = companion->positions.find(player.id);
+                    known != companion->positions.end()) {
+                    return TValue{0, role_names[static_cast<std::size_t>(known->second)]};
+                }
+            }
             const TValue answer = ask().choose_position(position_question(player, team, roles.size()), roles);
             match_.last_choice = answer.text;
             return answer;
@@ -433,6 +451,18 @@ std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
     match_.identity = is_match_identity(identity) ? identity : identity_source_();
     // The day the protocol was last saved: the match's, as far as the file can tell.
     match_date_ = shown_day(file_written_at(path).value_or(wall_()));
+    if (companion) {
+        // What the protocol's format cannot say, as its desk knew it.
+        if (!companion->day.empty()) {
+            match_date_ = companion->day;
+        }
+        match_.particulars = companion->particulars.value_or(TMatchParticulars{});
+        for (const auto& [row, command] : companion->entered) {
+            if (row < log_.trailing_row()) {
+                log_.set_entered(row, command);
+            }
+        }
+    }
     change_.teams = true;
     change_.counters = true;
     change_.clock = true;
@@ -455,12 +485,8 @@ TMatchSession::TSaved TMatchSession::save_protocol(const std::filesystem::path& 
     saved.error = write_file_atomically(path, bytes);
     if (!saved.error) {
         // What the protocol's fixed format cannot say, beside it: the match it is a save of.
-        TCompanion companion;
-        companion.identity = match_.identity.empty() ? identity_of_bytes(bytes) : match_.identity;
-        companion.protocol_sha256 = sha256_hex(bytes);
-        companion.protocol_size = bytes.size();
-        companion.saved = written_moment(wall_(), false);
-        saved.companion_error = write_file_atomically(companion_path(path), companion_file(companion));
+        saved.companion_error =
+            write_file_atomically(companion_path(path), companion_file(companion_of_match(bytes)));
         // Offered to the tournament from now on, also after a restart. The list is the desk's own
         // record: when it cannot be written the save still stands, and the protocol is offered
         // until the desk ends.
@@ -471,6 +497,55 @@ TMatchSession::TSaved TMatchSession::save_protocol(const std::filesystem::path& 
         journal_->saved(opened_protocol_);
     }
     return saved;
+}
+
+TCompanion TMatchSession::companion_of_match(const std::string& bytes) const {
+    TCompanion companion;
+    companion.identity = match_.identity.empty() ? identity_of_bytes(bytes) : match_.identity;
+    companion.protocol_sha256 = sha256_hex(bytes);
+    companion.protocol_size = bytes.size();
+    companion.saved = written_moment(wall_(), false);
+    companion.day = match_date_;
+    companion.particulars = match_.particulars;
+    for (int side = 1; side <= 2; ++side) {
+        if (const TTeam* team = find_team(match_, team_of_side(match_, side))) {
+            for (const auto& player : team->players) {
+                if (player && role_choices(player->rolecode).size() > 1) {
+                    companion.positions[player->id] = player->position;
+                }
+            }
+        }
+    }
+    for (int row = 1; row < log_.row_count(); ++row) {
+        if (log_.corrected(row)) {
+            companion.entered[row] = *log_.entered(row);
+        }
+    }
+    return companion;
+}
+
+// ---- the game sheet ----
+
+std::optional<std::string> TMatchSession::set_particulars(const TMatchParticulars& particulars) {
+    const TOperation operation(*this);
+    if (particulars == match_.particulars) {
+        return std::nullopt;
+    }
+    match_.particulars = particulars;
+    journal_->particulars_changed();
+    if (has_unsaved_changes() || opened_protocol_.empty()) {
+        return std::nullopt;  // the next save writes them beside the protocol
+    }
+    // The protocol on disk is this match as it stands: its companion says the new particulars now,
+    // so that what is printed of the file names them. A file changed under the desk keeps its own.
+    const std::string& bytes = protocol_writer_.file(
+        match_, log_.row_count(),
+        [this](int row, int column) -> const std::string& { return log_.cell(row, column); }, nullptr);
+    const TProtocolFile on_disk = read_protocol_file(opened_protocol_);
+    if (!on_disk.bytes || *on_disk.bytes != bytes) {
+        return std::nullopt;
+    }
+    return write_file_atomically(companion_path(opened_protocol_), companion_file(companion_of_match(bytes)));
 }
 
 // ---- what the parts need ----
@@ -581,11 +656,13 @@ void TMatchSession::clear_match() {
         log_.set_cell(1, column, {});
     }
     log_.set_counted(1, std::nullopt);
+    log_.set_entered(1, std::nullopt);
     reset_counters(match_);
     match_.match_teams = {-1, -1, -1};
     match_.param_queue.clear();
     match_.starting_lineup.reset();
     match_.identity.clear();
+    match_.particulars = TMatchParticulars{};
     match_.clock_accumulated = 0;
     match_.clock_running = false;
     match_.clock_start_tick = tick_();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "companion.h"
 #include "config_loader.h"
 #include "event_entry.h"
 #include "event_log.h"
@@ -241,9 +242,11 @@ public:
     // (asked where no row shows a player's role), line-up, every row as saved, the counters from the
     // rows' commands in order; the clock at zero, stopped. Returns what could not be rebuilt, row by
     // row. A save then proposes the file it came from. `identity`: the match's (protocol_identity);
-    // a new one when not given.
+    // a new one when not given. `companion`: the protocol's companion file (companion_of), whose
+    // day, particulars, positions and corrected rows the match takes.
     std::vector<std::string> open_protocol(const TProtocol& protocol, const std::filesystem::path& path,
-                                           const std::string& identity = {});
+                                           const std::string& identity = {},
+                                           const std::optional<TCompanion>& companion = std::nullopt);
     // ---- the penalty box ----
     // The penalties the log's counted rows give (recounted once after each change of the log).
     const std::vector<TPenalty>& penalties() const;
@@ -258,6 +261,20 @@ public:
     std::optional<std::string> uncounted_reason(int row) const;
     // The event rows that count for nothing, in log order.
     std::vector<int> uncounted_rows() const;
+
+    // ---- the game sheet ----
+    // Where and when the match is played and who runs it: a new match starts with the desk's venue
+    // (remember_venue) and nobody named; the clock's first start gives its kick-off.
+    const TMatchParticulars& particulars() const { return match_.particulars; }
+    // The particulars set (the officials' dialog), journalled; a saved protocol's companion file
+    // says them at once when the match has not changed since. Why that file could not be written,
+    // when it could not.
+    std::optional<std::string> set_particulars(const TMatchParticulars& particulars);
+    // The tournament, the place and the pitch that the desk remembers between matches: each new
+    // match is set up with them.
+    void remember_venue(const TMatchParticulars& venue) { venue_ = venue; }
+    // A hand edit has changed the command of `row` since the row was entered.
+    bool corrected(int row) const { return log_.corrected(row); }
 
     // The day of the match ("15.12.2026"): when it was set up, when its protocol was saved (a
     // protocol opened), when its journal began (a match restored).
@@ -359,6 +376,8 @@ private:
     void journal_state(std::optional<std::string> problem);
     // An empty match: no teams, the log empty, every counter at zero, the clock at zero.
     void clear_match();
+    // What the companion file of the protocol `bytes` says of the match as it stands.
+    TCompanion companion_of_match(const std::string& bytes) const;
 
     TMatch match_;
     TEventLog log_;
@@ -397,7 +416,8 @@ private:
     std::filesystem::path opened_protocol_;
     std::shared_ptr<TSavedProtocols> saved_protocols_ = std::make_shared<TSavedProtocols>();
     std::string match_date_;
-    mutable TPenaltyList penalties_;                   // follows the log's rows as they change
-    mutable std::optional<TLogFacts> log_facts_;       // forgotten whenever the log changes
+    TMatchParticulars venue_;                     // the tournament, the place and the pitch of the next match
+    mutable TPenaltyList penalties_;              // follows the log's rows as they change
+    mutable std::optional<TLogFacts> log_facts_;  // forgotten whenever the log changes
     std::array<int32_t, 3> teams_before_{-1, -1, -1};  // the match in progress while teams are chosen
 };

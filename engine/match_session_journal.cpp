@@ -113,6 +113,7 @@ TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::p
         }
         clear_match();
     }
+    match_.particulars = TMatchParticulars{};  // the journal's own, if it has any
     TRestored result = journal_->restore(path, replacing);
     if (!result.match_date.empty()) {
         match_date_ = result.match_date;

@@ -6,6 +6,42 @@
 
 const std::array<std::string, role_count> role_names = {"Охотник", "Загонщик", "Ловец", "Вратарь"};
 
+const std::array<TParticularsField, 9> particulars_fields{{
+    {"tournament", &TMatchParticulars::tournament},
+    {"place", &TMatchParticulars::place},
+    {"pitch", &TMatchParticulars::pitch},
+    {"kickoff", &TMatchParticulars::kickoff},
+    {"head_referee", &TMatchParticulars::head_referee},
+    {"assistant_referees", &TMatchParticulars::assistant_referees},
+    {"snitch_referee", &TMatchParticulars::snitch_referee},
+    {"secretary", &TMatchParticulars::secretary},
+    {"timekeeper", &TMatchParticulars::timekeeper},
+}};
+
+std::vector<std::string> particulars_pairs(const TMatchParticulars& particulars) {
+    std::vector<std::string> pairs;
+    for (const auto& [name, field] : particulars_fields) {
+        pairs.push_back(std::string(name) + "=" + particulars.*field);
+    }
+    return pairs;
+}
+
+std::optional<TMatchParticulars> read_particulars_pairs(const std::vector<std::string>& pairs) {
+    TMatchParticulars read;
+    for (const std::string& pair : pairs) {
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string::npos) {
+            return std::nullopt;
+        }
+        for (const auto& [name, field] : particulars_fields) {
+            if (pair.compare(0, equals, name) == 0 && std::char_traits<char>::length(name) == equals) {
+                read.*field = pair.substr(equals + 1);
+            }
+        }
+    }
+    return read;
+}
+
 const std::string& display_name(const TPlayer& player) {
     return player.nick.empty() ? player.fio : player.nick;
 }

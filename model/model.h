@@ -61,6 +61,34 @@ struct TValue {
     std::string text;
 };
 
+// Where and when a match was played and who ran it: what its game sheet names besides the teams and
+// the log. An empty field is a line the referees fill in by hand.
+struct TMatchParticulars {
+    std::string tournament;
+    std::string place;
+    std::string pitch;
+    std::string kickoff;  // "09:47": the local time the match clock was first started
+    std::string head_referee;
+    std::string assistant_referees;
+    std::string snitch_referee;
+    std::string secretary;
+    std::string timekeeper;
+    bool operator==(const TMatchParticulars&) const = default;
+};
+
+// The particulars' fields by the names the match journal and the companion file write them under,
+// as "name=value" each.
+struct TParticularsField {
+    const char* name;
+    std::string TMatchParticulars::*field;
+};
+extern const std::array<TParticularsField, 9> particulars_fields;
+// "name=value" for every field, in the order above.
+std::vector<std::string> particulars_pairs(const TMatchParticulars& particulars);
+// Reads such pairs; a name this version does not know is passed over, a field not named stays empty.
+// Nothing when a pair has no "=".
+std::optional<TMatchParticulars> read_particulars_pairs(const std::vector<std::string>& pairs);
+
 // Positions and role bits share one numbering.
 inline constexpr int role_count = 4;
 extern const std::array<std::string, role_count> role_names;
@@ -103,6 +131,7 @@ struct TMatch {
     // beside each of its saved protocols, so that saves of one match are known as one match
     // whatever was corrected between them. Empty before a match.
     std::string identity;
+    TMatchParticulars particulars;  // the match's place, its start and its officials
     std::string last_choice;
     uint32_t clock_accumulated = 0;
     uint32_t clock_start_tick = 0;

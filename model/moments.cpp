@@ -70,6 +70,13 @@ std::string shown_day(int64_t wall_ms) {
     return text;
 }
 
+std::string shown_minute(int64_t wall_ms) {
+    const std::tm local = local_time(wall_ms);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M", &local);
+    return text;
+}
+
 std::string shown_day_of(std::string_view written) {
     if (!is_written(written)) {
         return std::string(written);

@@ -16,6 +16,8 @@ std::optional<int64_t> moment_of(std::string_view written);
 
 // The day of a moment as people read it: "15.12.2026".
 std::string shown_day(int64_t wall_ms);
+// The time of day of a moment to the minute: "09:45".
+std::string shown_minute(int64_t wall_ms);
 // A written moment as people read it, to the second ("15.12.2026 09:45:12"), or only its day; a text
 // that is no written moment is shown as it stands.
 std::string shown_moment(std::string_view written);

@@ -128,7 +128,8 @@ TProtocolRead read_protocol(std::string_view bytes, const TMatch& league) {
     std::vector<int32_t> seen;
     auto is_lineup_id = [&](std::string_view line) {
         const auto id = decimal(line);
-        return id && *id >= 0 && (*id / 100 == protocol.team1 || *id / 100 == protocol.team2) &&
+        return id && *id >= 0 &&
+               (team_of_player(*id) == protocol.team1 || team_of_player(*id) == protocol.team2) &&
                std::find(seen.begin(), seen.end(), *id) == seen.end();
     };
     std::size_t lineup = 0;

@@ -5,9 +5,10 @@
 # plain flushed write, the idle cost of the running clocks, the tournament statistics over
 # 1,000 protocols, and the board for browsers: its data per clock reading with a long log against a
 # short one, an event shown with 200 browsers following against none, the running clock with 20, and
-# the click-to-score latency in a real Chromium page with 100 others following; and the tournament
+# the click-to-score latency in a real Chromium page with 100 others following; the tournament
 # program: a desk's key to its page in Chromium with 8 desks and 100 browsers, its CPU at rest with 8
-# running clocks, the standings of 1,000 collected protocols after the next one arrives.
+# running clocks, the standings of 1,000 collected protocols after the next one arrives; and the game
+# sheet of a 200-event match against its goals of a second and 300 KB.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 export QT_QPA_PLATFORM=offscreen
@@ -68,6 +69,7 @@ echo "RATIO peak memory with 255 teams of 100 players / empty window: $(ratio "$
 "$bin/bench_journal" 2>/dev/null | grep -v propagateSizeHints
 "$bin/bench_stats"
 "$bin/bench_tournament" 2>/dev/null | grep -v propagateSizeHints
+"$bin/bench_sheet" 2>/dev/null
 "$bin/bench_config"
 "$bin/startup_probe" idle-design 10 2>/dev/null
 "$bin/startup_probe" idle "$build/bin" 10 2>/dev/null

@@ -8,8 +8,8 @@ build="$root/build"
 
 # What building and running need; the tests (test.sh sets for_tests) need more: the test and
 # benchmark libraries, clang for the fuzz targets, a virtual display, lintian, mmdebstrap (a clean
-# Debian 12 to install the package in), and Chromium with Qt's WebSocket client for the test of the
-# board in a browser.
+# Debian 12 to install the package in), Chromium with Qt's WebSocket client for the test of the
+# board in a browser, and Poppler's tools, with which the tests read the game sheet's PDF back.
 # The virtual display is here too: without a display, the program says to start it under
 # xvfb-run, and that advice must work on the machine that was set up with this script.
 packages=(
@@ -20,7 +20,7 @@ packages=(
 )
 if [ "${for_tests:-}" = "yes" ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lintian mmdebstrap
-               chromium qt6-websockets-dev)
+               chromium qt6-websockets-dev poppler-utils)
 fi
 
 missing=()

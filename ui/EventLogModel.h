@@ -52,6 +52,7 @@ public:
     void set_counted(int row, std::optional<TCommand> command) override {
         log_.set_counted(row, std::move(command));
     }
+    void hand_edit_of(int row, const std::string& held) override { log_.hand_edit_of(row, held); }
     // True while rows are being inserted or removed: the view's current cell then moves by
     // itself, and that move is nobody's choice of a cell.
     bool rows_changing() const { return rows_changing_ > 0; }

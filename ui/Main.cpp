@@ -81,7 +81,8 @@ TMainForm::TMainForm(TPlaces places, QWidget* parent)
                         })),
       session_(std::make_unique<TMatchSession>()),
       saving_(*this, *session_),
-      opening_(*this, *session_, saving_) {
+      opening_(*this, *session_, saving_),
+      sheet_print_(*this, *session_, saving_) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromUtf8(caption_text));
     setFont(form_font());

@@ -16,6 +16,7 @@
 #include "ProtocolOpenUnit.h"
 #include "ProtocolSaveUnit.h"
 #include "ScoreboardUnit.h"
+#include "SheetPrintUnit.h"
 #include "WebBoardUnit.h"
 #include "live_files.h"
 #include "match_session.h"
@@ -120,6 +121,9 @@ public:
         saving_.set_report_opener(std::move(opener));
     }
     QString last_report() const { return saving_.last_report(); }
+    // Whether the game sheet may be sent to a printer; tests put their own answer in place of the
+    // system's list of printers.
+    void set_printers(std::function<bool()> any) { sheet_print_.set_printers(std::move(any)); }
     // A protocol file opened in the place of the match in progress (the command line's); the
     // secretary is asked first when that match has unsaved changes.
     bool open_protocol_file(const QString& path) {
@@ -158,6 +162,8 @@ protected slots:
     void UndoClick();                // the last change of the log taken back
     void RedoClick();                // the last change taken back applied again
     void WebBoardClick();            // the board for browsers: on or off, its port, who may see it
+    void OfficialsClick();           // the officials and the place of the match
+    void SheetPrintClick();          // the game sheet, printed or saved as PDF
 
 private:
     // What the session says has changed, redrawn.
@@ -244,6 +250,7 @@ private:
     TTickSource tick_ = steady_tick;
     TProtocolSave saving_;
     TProtocolOpen opening_;
+    TSheetPrint sheet_print_;
     TEventLogModel* log_model_ = nullptr;
     bool writing_from_editor_ = false;  // the typed text goes into the model: no reload
     bool aux_key_down_ = false;         // a key is moving the choice list
@@ -302,6 +309,8 @@ private:
     QAction* NextMatch = nullptr;
     QAction* N16 = nullptr;
     QAction* WebBoard = nullptr;
+    QAction* Officials = nullptr;
+    QAction* SheetPrint = nullptr;
     QAction* Undo = nullptr;
     QAction* Redo = nullptr;
 };

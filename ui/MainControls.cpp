@@ -300,6 +300,11 @@ void TMainForm::build_menu() {
     RestoreJournal = add_action(N1, "RestoreJournal", "Восстановить матч из журнала…", QKeySequence());
     connect(RestoreJournal, &QAction::triggered, this, &TMainForm::RestoreFromJournalClick);
     N8 = add_action(N1, "N8", "Сохранить протокол текущего матча", QKeySequence(Qt::CTRL | Qt::Key_S));
+    Officials = add_action(N1, "Officials", "Официальные лица…", QKeySequence());
+    connect(Officials, &QAction::triggered, this, &TMainForm::OfficialsClick);
+    SheetPrint = add_action(N1, "SheetPrint", "Протокол для подписи…", QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(SheetPrint, &QAction::triggered, this, &TMainForm::SheetPrintClick);
+    sheet_print_.set_notice([this](const QString& text) { stb_panels_[0]->setText(text); });
     N13 = add_action(N1, "N13", "Табло для зрителей", QKeySequence(Qt::CTRL | Qt::Key_B));
     connect(N13, &QAction::triggered, this, &TMainForm::ScoreboardClick);
     // An open cell editor takes these keys for its own text before the window sees them.

@@ -1,6 +1,6 @@
 // The menu's commands that only show or set things around the match: the keys, the program and
-// its licence, the audience's board, and the folder of live files for streaming software (which a
-// later run writes again).
+// its licence, the audience's board, the folder of live files for streaming software (which a
+// later run writes again), and the game sheet with its officials.
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -40,8 +40,8 @@ const char* const keys_rest =
     "Часы матча: пробел запускает и останавливает их, Esc останавливает идущие часы.\n"
     "Ctrl+Z — отменить последнее изменение журнала (событие, исправление, удаление), Ctrl+Y или "
     "Ctrl+Shift+Z — вернуть отменённое; в открытой ячейке эти клавиши правят её текст.\n"
-    "Меню: Ctrl+N — новый матч, Ctrl+O — открыть протокол, Ctrl+S — сохранить протокол, Ctrl+T — списки "
-    "команд, Ctrl+B — табло для зрителей, Ctrl+X — выход, F1 — эта справка.";
+    "Меню: Ctrl+N — новый матч, Ctrl+O — открыть протокол, Ctrl+S — сохранить протокол, Ctrl+P — протокол "
+    "для подписи, Ctrl+T — списки команд, Ctrl+B — табло для зрителей, Ctrl+X — выход, F1 — эта справка.";
 const char* const about_title = "О программе";
 const char* const about_text =
     "Fieldtally — протокол и статистика матча по квиддичу.\n\n"
@@ -228,6 +228,18 @@ void TMainForm::AboutClick() {
                     {to_qstring(places_.configuration.string()), to_qstring(places_.protocols.string()),
                      to_qstring(places_.journals.string())},
                     "AboutBox");
+}
+
+void TMainForm::OfficialsClick() {
+    ensure_teams();
+    close_log_editor();
+    sheet_print_.officials();
+}
+
+void TMainForm::SheetPrintClick() {
+    ensure_teams();
+    close_log_editor();  // the sheet holds what the log shows, an open cell's text included
+    sheet_print_.print();
 }
 
 void TMainForm::N10Click() {

@@ -83,8 +83,9 @@ bool TProtocolOpen::open_file(const QString& path, bool ask_unsaved) {
         return refuse(to_qstring(read.problem));
     }
     const std::filesystem::path absolute = QFileInfo(path).absoluteFilePath().toStdString();
-    const std::vector<std::string> problems =
-        session_.open_protocol(*read.protocol, absolute, protocol_identity(absolute, bytes));
+    const std::optional<TCompanion> companion = companion_of(absolute, bytes);
+    const std::vector<std::string> problems = session_.open_protocol(
+        *read.protocol, absolute, companion ? companion->identity : identity_of_bytes(bytes), companion);
     if (!problems.empty()) {
         QStringList lines;
         for (const std::string& problem : problems) {

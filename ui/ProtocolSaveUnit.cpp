@@ -43,7 +43,7 @@ const char* const report_not_opened_message =
     "Отчёт записан в файл %1, но открыть его не удалось: нет программы для таблиц.";
 }  // namespace
 
-void TProtocolSave::save() {
+void TProtocolSave::save(bool then_report) {
     if (saving_) {
         return;  // a save already asks for its file
     }
@@ -114,7 +114,9 @@ void TProtocolSave::save() {
         plain_warning(&owner_, QString::fromUtf8(caption_text),
                       QString::fromUtf8(companion_failed_message).arg(to_qstring(*saved.companion_error)));
     }
-    make_report();
+    if (then_report) {
+        make_report();
+    }
 }
 
 void TProtocolSave::make_report() {

@@ -17,9 +17,9 @@ class TProtocolSave {
 public:
     TProtocolSave(QWidget& owner, TMatchSession& session) : owner_(owner), session_(session) {}
 
-    // The save command: the save dialog with the proposed name, the file, then the report.
-    // Nothing before a match is set up.
-    void save();
+    // The save command: the save dialog with the proposed name, the file, then the report (unless
+    // `then_report` is false: a save on the way to something else). Nothing before a match is set up.
+    void save(bool then_report = true);
     // The spreadsheet report of the match, written as a new workbook and opened.
     void make_report();
 

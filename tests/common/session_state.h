@@ -1,8 +1,10 @@
 // Everything of a match session that a rebuilt one must hold alike, one line a field, so that a
 // difference reads as what differs: the teams, every player's counters, the line-up, every log row
-// with what it counts, the settings.
+// with what it counts (and what it was entered with, where a hand edit changed it), the settings,
+// the particulars of the match.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -106,7 +108,11 @@ NOT_COVERED inline std::string session_state(const TMatchSession& session, bool 
             text << " | " << log.cell(row, column);
         }
         const std::optional<TCommand>& counted = log.counted(row);
-        text << " | counts " << (counted ? std::string_view(counted->text) : std::string_view("-")) << '\n';
+        text << " | counts " << (counted ? std::string_view(counted->text) : std::string_view("-"));
+        if (log.corrected(row)) {
+            text << " | corrected from " << *log.entered(row);
+        }
+        text << '\n';
         text.end_line();
     }
     const TSessionSettings& settings = session.settings();
@@ -115,5 +121,24 @@ NOT_COVERED inline std::string session_state(const TMatchSession& session, bool 
         text << static_cast<long long>(settings.get(setting.which));
     }
     text << '\n';
+    // Like the settings, no change of the log: undo leaves them as they are.
+    for (const auto& [name, field] : particulars_fields) {
+        if (!(match.particulars.*field).empty()) {
+            text << "particulars " << name << ' ' << match.particulars.*field << '\n';
+        }
+    }
     return text.take();
+}
+
+// The state without the particulars, which a protocol read back without its companion cannot have.
+NOT_COVERED inline std::string without_particulars(const std::string& state) {
+    std::string kept;
+    for (std::size_t at = 0; at < state.size();) {
+        const std::size_t end = std::min(state.find('\n', at), state.size() - 1) + 1;
+        if (state.compare(at, 12, "particulars ") != 0) {
+            kept.append(state, at, end - at);
+        }
+        at = end;
+    }
+    return kept;
 }

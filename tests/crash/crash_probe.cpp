@@ -57,7 +57,9 @@ namespace {
 
 std::string digest(const TMatchSession& session) {
     uint32_t hash = 2166136261u;
-    for (const char c : session_state(session)) {
+    // The kick-off is the time of day the clock first started: the unkilled run that lists the
+    // states shown started its clock in a minute of its own.
+    for (const char c : without_particulars(session_state(session))) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 16777619u;
     }

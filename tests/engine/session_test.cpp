@@ -482,7 +482,8 @@ TEST_F(Session, AProtocolOpenedBackIsTheMatchThatWasSaved) {
         again_script.asked,
         (std::vector<std::string>{
             "Игрок P305 из команды \"Третьи\" имеет 2 амплуа. На какой позиции он(а) играет в этом матче?"}));
-    EXPECT_EQ(session_state(again), session_state(session));
+    // The protocol alone cannot say when the match began: that is its companion's (sheet_test.cpp).
+    EXPECT_EQ(session_state(again), without_particulars(session_state(session)));
     EXPECT_FALSE(again.has_unsaved_changes());
     EXPECT_FALSE(again.clock_running());
     EXPECT_EQ(again.clock_text(), "00:00:0");

@@ -415,7 +415,9 @@ TEST_F(Keyboard, TheWholeMatchUndoneToItsSetUpAndRedoneToItsEnd) {
     // Nine events (one typed into the log, one denied catch that left nothing), a correction and
     // a deletion.
     EXPECT_EQ(undone, 10);
-    EXPECT_EQ(session_state(form->session()), set_up);
+    // Undo goes back through the log, not the clock: the kick-off stays as the clock's first start
+    // gave it.
+    EXPECT_EQ(without_particulars(session_state(form->session())), without_particulars(set_up));
     EXPECT_EQ(form->log_model().row_count(), 2);
     ASSERT_FALSE(form->session().save_protocol(logs / "undone.fty").error);
     EXPECT_EQ(read_file(logs / "undone.fty"), read_file(logs / "set_up.fty"));

@@ -180,6 +180,8 @@ TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
         {"N7", "Подтверждение для удаления события", {}},
         {"N71", "Предупреждать, когда на поле не 7 человек", {}},
         {"N11", "Предлагать сохранить протокол сразу после пойманного снитча", {}},
+        {"Officials", "Официальные лица…", {}},
+        {"SheetPrint", "Протокол для подписи…", QKeySequence(QStringLiteral("Ctrl+P"))},
         {"N10", "Лицензионное соглашение", {}},
         {"N16", "О программе", {}},
     };
@@ -198,8 +200,9 @@ TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
     for (QAction* action : control<QMenu>(form, "N1")->actions()) {
         first_menu << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
     }
-    EXPECT_EQ(first_menu, (QStringList{"N2", "N3", "NextMatch", "N15", "RestoreJournal", "N8", "N13", "Undo",
-                                       "Redo", "-", "N5"}));  // opening, restoring, the board, undo added
+    // Opening, restoring, the game sheet, the board and undo added.
+    EXPECT_EQ(first_menu, (QStringList{"N2", "N3", "NextMatch", "N15", "RestoreJournal", "N8", "Officials",
+                                       "SheetPrint", "N13", "Undo", "Redo", "-", "N5"}));
 
     // Every start: deletes confirmed, no line-up warning, save offered after the snitch.
     EXPECT_TRUE(form.confirm_deletes());
