@@ -1,6 +1,7 @@
 // Protocols of the sample league for the benchmarks, as the desk writes them: matches between the
 // sample teams, 200 rows each of goals, fouls, technical fouls, substitutions there and back, own
-// goals and timeouts, the catch last.
+// goals and timeouts, the catch last. Each match's rows are its own (the game's number is in every
+// description), so that none is taken for another's earlier save.
 #pragma once
 
 #include <array>
@@ -62,7 +63,8 @@ public:
                                             "g " + player,         "t " + team};
             const std::string& command = k == 199 ? "s " + std::to_string(on[0][5]) : commands[k % 10];
             rows.push_back({"00:" + std::to_string(10 + k % 50) + ":" + std::to_string(k % 10),
-                            "Событие матча: игрок " + player + " (" + team + ")", command,
+                            "Событие матча " + std::to_string(game) + ": игрок " + player + " (" + team + ")",
+                            command,
                             k == 0        ? "Матч " + std::to_string(game)
                             : k % 10 == 9 ? "Длился 01:00:0"
                                           : ""});
