@@ -1,5 +1,5 @@
 // The tournament's data as the page, streaming software and scripts read it: /state.json and the two
-// parts of the push channel. Version 1, every field described in the README:
+// parts of the push channel. Version 1, every field described in docs/tournament.md:
 //
 //   {"version":1,
 //    "desks":[{"url":"http://…:8080","name":"Площадка
