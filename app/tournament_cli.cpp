@@ -19,6 +19,7 @@
 #include "ini.h"
 #include "integer.h"
 #include "system_reason.h"
+#include "text.h"
 #include "tournament_collector.h"
 #include "tournament_pages.h"
 #include "tournament_state.h"
@@ -288,7 +289,7 @@ int run_tournament(const TTournamentOptions& options, std::ostream& out, std::os
     std::mutex said;
     auto say = [&said, &out](const std::string& line) {
         const std::lock_guard<std::mutex> guard(said);
-        out << line << std::endl;
+        out << printable(line) << std::endl;  // names in it come from the desks
     };
     TBoardService* page = service.get();
     TTournamentCollector collector(

@@ -145,6 +145,24 @@ bool has_line_break(std::string_view text) {
     return false;
 }
 
+std::string printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
+                        static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            shown += '?';
+            at += c1 ? 1 : 0;
+        } else {
+            shown += text[at];
+        }
+    }
+    return shown;
+}
+
 std::string one_line(std::string_view text) {
     std::string line;
     line.reserve(text.size());

@@ -37,3 +37,6 @@ std::string fold_case(std::string_view text);
 std::string one_line(std::string_view text);
 // Whether `text` holds anything one_line would change.
 bool has_line_break(std::string_view text);
+// The text for a terminal: every control character (C0, DEL and, encoded in UTF-8, C1) shown as
+// '?', so that a name taken from the network can neither move the cursor nor start a line of its own.
+std::string printable(std::string_view text);

@@ -298,6 +298,17 @@ struct TBoardServer::TCallbacks {
     // The library's messages. One of them comes just before it refuses a request on its own (a
     // malformed Content-Length, say) with an answer of its making, which carries none of the
     // headers of this server's answers; that answer is made here instead. The rest are not wanted.
+    // A path is compared whole, so a NUL decoded into it would cut it: "/state.json%00.evil" would
+    // be "/state.json". Such a path is left as it came, and no route has that name.
+    static size_t unescape(void*, MHD_Connection*, char* text) {
+        for (const char* at = std::strchr(text, '%'); at != nullptr; at = std::strchr(at + 1, '%')) {
+            if (at[1] == '0' && at[2] == '0') {
+                return std::strlen(text);
+            }
+        }
+        return MHD_http_unescape(text);
+    }
+
     static void log(void* cls, const char* format, va_list arguments) {
         if (std::strstr(format, "HTTP response code is %u") == nullptr) {
             return;
@@ -466,6 +477,7 @@ std::unique_ptr<TBoardServer> TBoardServer::start(const TOptions& options, std::
                          MHD_OPTION_CONNECTION_TIMEOUT, options.request_seconds,                     //
                          MHD_OPTION_NOTIFY_CONNECTION, &TCallbacks::connection, server.get(),        //
                          MHD_OPTION_NOTIFY_COMPLETED, &TCallbacks::completed, server.get(),          //
+                         MHD_OPTION_UNESCAPE_CALLBACK, &TCallbacks::unescape, nullptr,               //
                          MHD_OPTION_END);
     if (server->daemon_ == nullptr) {
         const int problem = errno;

@@ -78,3 +78,13 @@ TEST(Text, LengthsAndCaseCountCharactersNotBytes) {
 }
 
 }  // namespace
+
+// A desk's name printed on the organiser's terminal can neither steer it nor forge a line.
+TEST(Text, PrintableTextHasNoControlCharacters) {
+    EXPECT_EQ(printable("\x1b]0;HACKED\x07\x1b[2J.fty"), "?]0;HACKED??[2J.fty");
+    EXPECT_EQ(printable("a\nb\rc\x7f"), "a?b?c?");
+    EXPECT_EQ(printable("\xc2\x9b"
+                        "31m Совы №1"),
+              "?31m Совы №1");  // U+009B, the 8-bit CSI
+    EXPECT_EQ(printable("Ёж «Совы» ©"), "Ёж «Совы» ©");
+}
