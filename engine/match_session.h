@@ -229,6 +229,8 @@ public:
     TRestored restore_journal(const std::filesystem::path& path, bool replacing = false);
     // After a restore: the clock goes on from where it would stand now, running.
     void continue_restored_clock();
+    // The secretary keeps it standing where it was recorded: so the journal says from now on.
+    void keep_restored_clock();
     // The secretary did not want it: the journal is kept under another name, never offered again.
     void decline_journal(const std::filesystem::path& path);
 

@@ -137,6 +137,9 @@ TMatchSession::TRestored TMatchSession::restore_journal(const std::filesystem::p
             restored_clock_ = result;
         }
     }
+    if (result.clock_was_running && !restored_clock_) {
+        journal_->clock_changed(false);  // it stands from here: a later restore must not say it ran
+    }
     change_.teams = true;
     change_.counters = true;
     change_.clock = true;
@@ -159,6 +162,15 @@ void TMatchSession::continue_restored_clock() {
     clock_text_ = format_match_time(match_.clock_accumulated);
     journal_->clock_changed(true);
     change_.clock = true;
+}
+
+void TMatchSession::keep_restored_clock() {
+    if (!restored_clock_) {
+        return;
+    }
+    const TOperation operation(*this);
+    restored_clock_.reset();
+    journal_->clock_changed(false);
 }
 
 void TMatchSession::decline_journal(const std::filesystem::path& path) {

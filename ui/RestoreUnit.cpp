@@ -219,6 +219,7 @@ void TMainForm::report_restored(const TMatchSession::TRestored& restored, const 
         stb_panel(0)->setText(QString::fromUtf8(clock_continued_notice)
                                   .arg(to_qstring(format_match_time(session_->match().clock_accumulated))));
     } else {
+        session_->keep_restored_clock();
         stb_panel(0)->setText(QString::fromUtf8(clock_kept_notice).arg(recorded));
     }
 }

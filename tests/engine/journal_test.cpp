@@ -392,6 +392,7 @@ TEST_F(Journal, ARunningClockIsOfferedAsItWouldStandNow) {
         EXPECT_FALSE(again.clock_running());
         if (later > 0) {
             EXPECT_FALSE(restored.clock_now.has_value());  // over an hour: only the recorded value
+            again.end_journal("test");
             continue;
         }
         ASSERT_TRUE(restored.clock_now.has_value());
@@ -403,6 +404,40 @@ TEST_F(Journal, ARunningClockIsOfferedAsItWouldStandNow) {
         now += 1000;
         EXPECT_EQ(match_time(again.match(), now), 38300u);
         again.end_journal("test");
+    }
+}
+
+// A clock the secretary kept standing after a restore (or one found over an hour old) stands in the
+// journal too: a second restore does not say it ran.
+TEST_F(Journal, ARestoredClockKeptStandingIsJournalled) {
+    const int64_t epoch = 1765791912000;
+    for (const int64_t later : {int64_t{0}, int64_t{2} * 3600 * 1000}) {
+        TMatchSession session([this] { return now; });
+        session.set_wall_clock([&] { return epoch + now; });
+        session.load_configuration(folder.path());
+        set_up_match(session);
+        session.toggle_clock();
+        now += 5300;
+        session.choose_event_type(0);
+        session.pick_player(1, "1");
+        now += 30000;  // then the program is killed
+        const fs::path journal = session.journal_path();
+
+        TMatchSession again([this] { return now; });
+        again.set_wall_clock([&] { return epoch + now + later; });
+        again.load_configuration(folder.path());
+        ASSERT_TRUE(again.restore_journal(journal).restored);
+        again.keep_restored_clock();  // the answer «Оставить …»; nothing to answer when too old
+        now += 20000;
+
+        TMatchSession third([this] { return now; });
+        third.set_wall_clock([&] { return epoch + now + later; });
+        third.load_configuration(folder.path());
+        const auto restored = third.restore_journal(journal);
+        ASSERT_TRUE(restored.restored);
+        EXPECT_FALSE(restored.clock_was_running);
+        EXPECT_EQ(match_time(third.match(), now), 5300u);
+        third.end_journal("test");
     }
 }
 
