@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
             if (!form.serve_board_on(0)) {
                 return 1;
             }
-            browsers = follow_board(form.web_board()->server().port(), 20);
+            browsers = follow_board(form.web_board()->port(), 20);
         }
         // With "stopped": the match clock stands, only the time of day goes on.
         const bool stopped = argc >= 5 && std::strcmp(argv[argc - 1], "stopped") == 0;
