@@ -48,5 +48,3 @@ using TBoardModuleEntry = const TBoardModule* (*)();
 const TBoardModule* board_module(std::string& error);
 // For programs that do not sit beside lib/ (the test programs of the build tree).
 void set_board_module_folder(const std::filesystem::path& folder);
-// Whether this run has loaded the module.
-bool board_module_loaded();

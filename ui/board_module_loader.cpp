@@ -23,10 +23,6 @@ void set_board_module_folder(const std::filesystem::path& folder) {
     chosen_folder() = folder;
 }
 
-bool board_module_loaded() {
-    return loaded != nullptr;
-}
-
 const TBoardModule* board_module(std::string& error) {
     if (loaded != nullptr) {
         return loaded;
