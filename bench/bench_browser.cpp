@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     if (!form.serve_board_on(0)) {
         return 1;
     }
-    const uint16_t port = form.web_board()->server().port();
+    const uint16_t port = form.web_board()->port();
     const pid_t others = follow_board(port, 100);
     TChromium chromium;
     if (!chromium.start() || !chromium.open(QStringLiteral("http://127.0.0.1:%1/").arg(port))) {
@@ -44,9 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString score = QStringLiteral("document.getElementById('score1').textContent");
-    within(15000, [&] {
-        return form.web_board()->server().push_clients() == 101 && chromium.evaluate(score) == "0";
-    });
+    within(15000, [&] { return form.web_board()->push_clients() == 101 && chromium.evaluate(score) == "0"; });
 
     auto* types = form.findChild<QListWidget*>(QStringLiteral("lbEvents"));
     auto* grid = form.findChild<QTableWidget*>(QStringLiteral("StringGrid1"));

@@ -210,7 +210,7 @@ void entry_with_web(benchmark::State& state) {
             state.SkipWithError("the board could not be served");
             return;
         }
-        const uint16_t port = form->web_board()->server().port();
+        const uint16_t port = form->web_board()->port();
         for (int i = 0; i < clients; ++i) {
             // Fifty browsers a machine: the board serves only so many connections from one address.
             const int fd = connect_from(loopback_machine(i / 50), port, SOCK_NONBLOCK);
@@ -225,7 +225,7 @@ void entry_with_web(benchmark::State& state) {
         for (int i = 0; i < 50; ++i) {
             QTest::qWait(2);
         }
-        if (form->web_board()->server().push_clients() != static_cast<std::size_t>(clients)) {
+        if (form->web_board()->push_clients() != static_cast<std::size_t>(clients)) {
             state.SkipWithError("not every client is following");
             return;
         }

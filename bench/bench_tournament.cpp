@@ -168,7 +168,7 @@ int latency_and_rest() {
         return 1;
     }
     TRunningDesks others;
-    std::vector<std::string> desks{"http://127.0.0.1:" + std::to_string(form->web_board()->server().port())};
+    std::vector<std::string> desks{"http://127.0.0.1:" + std::to_string(form->web_board()->port())};
     for (const std::string& url : others.urls()) {
         desks.push_back(url);
     }

@@ -1,35 +1,31 @@
-// For the whole-process figures: starts, shows one main window (Fieldtally's on a given
-// configuration, or an empty one), waits until it is on screen, and ends. With "idle" it keeps
-// Fieldtally running with the match clock going and prints its CPU time per wall-clock second.
+// For the whole-process figures on a platform without a real X server (where tools/bench.sh watches
+// the program itself): starts Fieldtally on a given configuration as the program does, waits until
+// its main window is on screen, and ends (the empty window and the design in plain Qt are
+// plain_window's, a program that links the toolkit alone). With "idle" it keeps Fieldtally running
+// with the match clock going and prints its CPU time per wall-clock second.
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
-#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QStandardItemModel>
-#include <QStatusBar>
-#include <QStyle>
-#include <QTableView>
-#include <QTableWidget>
+#include <QWindow>
 
+#include "Fieldtally.h"
 #include "Main.h"
 #include "ScoreboardUnit.h"
 #include "command.h"
+#include "design_window.h"
 #include "follow_board.h"
 #include "lineups.h"
 #include "live_files.h"
+#include "shown.h"
 #include "ui_common.h"
 
 #include <netinet/in.h>
@@ -44,82 +40,34 @@
 
 namespace {
 
-// The main window's design built with the toolkit alone, nothing of Fieldtally behind it: the
-// same kinds of controls at their places, in the same faces and sizes, with the same captions.
-// Its start-up is the toolkit's floor for this design, as the empty window is for any window.
-void build_design(QMainWindow& window) {
-    window.setFont(face(sans_faces, 11));
-    auto* client = new QWidget(&window);
-    window.setCentralWidget(client);
-    window.setFixedSize(874, 620);
-    auto label = [client](const char* text, QRect place, const QFont& font, QWidget* parent = nullptr) {
-        auto* made = new QLabel(QString::fromUtf8(text), parent != nullptr ? parent : client);
-        made->setGeometry(place);
-        made->setFont(font);
-        return made;
-    };
-    label("Команда 1", {24, 16, 104, 24}, face(script_faces, 21, false, true));
-    label("Команда 2", {328, 16, 104, 24}, face(script_faces, 21, false, true));
-    const char* headers[] = {"Игрок", "№", "Амплуа", "Фолы", "Голы"};
-    for (const int x : {8, 320}) {
-        auto* grid = new QTableWidget(16, 5, client);
-        grid->setGeometry(x, 40, 305, 313);
-        grid->verticalHeader()->hide();
-        grid->verticalHeader()->setDefaultSectionSize(16);
-        grid->horizontalHeader()->setFixedHeight(16);
-        for (int column = 0; column < 5; ++column) {
-            grid->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(headers[column])));
+// Leaves the process once the desk's main window is exposed, printing the peak resident memory first
+// when asked: the desk started by run_fieldtally, as the program starts it, is watched from here.
+class TLeaveWhenShown : public QObject {
+public:
+    explicit TLeaveWhenShown(bool peak) : peak_(peak) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<TMainForm*>(top) != nullptr && top->windowHandle() == watched &&
+                    top->windowHandle()->isExposed()) {
+                    if (peak_) {
+                        rusage usage{};
+                        getrusage(RUSAGE_SELF, &usage);
+                        std::printf("%ld\n", usage.ru_maxrss);
+                    }
+                    std::fflush(stdout);
+                    std::_Exit(0);  // start-up ends with the window on screen, not with the tearing down
+                }
+            }
         }
+        return QObject::eventFilter(watched, event);
     }
-    label("Все события матча", {8, 360, 200, 20}, face(sans_faces, 16, true));
-    auto* model = new QStandardItemModel(1, 4, client);
-    model->setHorizontalHeaderLabels({QStringLiteral("Время"), QStringLiteral("Описание события"),
-                                      QStringLiteral("Код"), QStringLiteral("Комментарий")});
-    auto* log = new QTableView(client);
-    log->setModel(model);
-    log->setGeometry(8, 384, 617, 185);
-    log->verticalHeader()->hide();
-    auto* clock_panel = new QFrame(client);
-    clock_panel->setGeometry(632, 0, 241, 66);
-    clock_panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    label("Время матча:", {8, 6, 112, 20}, face(sans_faces, 16, true), clock_panel);
-    label("00:00:0", {120, 6, 114, 20}, face(sans_faces, 16, true), clock_panel);
-    auto* start = new QPushButton(QStringLiteral("Запустить"), clock_panel);
-    start->setGeometry(8, 34, 109, 25);
-    start->setIcon(window.style()->standardIcon(QStyle::SP_MediaPlay));
-    auto* reset = new QPushButton(QStringLiteral("Сбросить"), clock_panel);
-    reset->setGeometry(124, 34, 109, 25);
-    reset->setIcon(window.style()->standardIcon(QStyle::SP_BrowserReload));
-    auto* board = new QFrame(client);
-    board->setGeometry(632, 64, 241, 105);
-    board->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    label("Команда 1", {12, 10, 100, 24}, face(script_faces, 16, false, true), board);
-    label("Команда 2", {128, 10, 100, 24}, face(script_faces, 16, false, true), board);
-    label("0", {12, 48, 100, 40}, face(gothic_faces, 24, true), board);
-    label("0", {128, 48, 100, 40}, face(gothic_faces, 24, true), board);
-    label("Записать новое событие", {632, 176, 233, 20}, face(sans_faces, 16));
-    auto* types = new QListWidget(client);
-    types->setGeometry(632, 208, 233, 145);
-    types->setFont(face(sans_faces, 16));
-    for (const char* type :
-         {"Гол", "Фол", "Технический фол", "Замена", "Автогол", "Таймаут", "Снитч пойман"}) {
-        types->addItem(QString::fromUtf8(type));
-    }
-    label("Допольнительные параметры", {632, 368, 233, 14}, window.font());
-    (new QListWidget(client))->setGeometry(632, 384, 233, 145);
-    auto* time_panel = new QFrame(client);
-    time_panel->setGeometry(632, 536, 241, 41);
-    time_panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label("Время: 12:00:00", {1, 1, 239, 39}, face(clock_faces, 21, true), time_panel);
-    for (const char* menu : {"Меню", "Настройки", "?"}) {
-        window.menuBar()->addMenu(QString::fromUtf8(menu))->addAction(QStringLiteral("…"));
-    }
-    for (const int width : {400, 50}) {
-        auto* panel = new QLabel;
-        panel->setFixedWidth(width);
-        window.statusBar()->addWidget(panel);
-    }
-}
+
+private:
+    bool peak_;
+};
 
 double cpu_seconds() {
     rusage usage{};
@@ -131,11 +79,10 @@ double cpu_seconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: startup_probe empty | design | peak [design | DIR] | fieldtally DIR | phases "
-                     "DIR | idle-design SECONDS | idle DIR SECONDS "
-                     "[scoreboard | stopped | penalties]\n");
+                     "usage: startup_probe fieldtally DIR | peak DIR | phases DIR | idle-design SECONDS | "
+                     "idle DIR SECONDS [scoreboard | stopped | penalties | web]\n");
         return 2;
     }
     QElapsedTimer phases;
@@ -143,21 +90,20 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string mode = argv[1];
     const qint64 app_ready = phases.nsecsElapsed();
-    // "peak": the resident memory at its highest once the window is on screen, in KiB.
-    auto print_peak = [&mode] {
-        if (mode == "peak") {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            std::printf("%ld\n", usage.ru_maxrss);
-        }
-    };
+    if (mode == "fieldtally" || mode == "peak") {
+        // "peak": the resident memory at its highest once the window is on screen, in KiB.
+        TLeaveWhenShown leave(mode == "peak");
+        app.installEventFilter(&leave);
+        install_russian_translation(app);
+        return run_fieldtally(app, argv[2]);
+    }
     if (mode == "idle-design" && argc >= 3) {
         // The floor of idle work for this window: the design in plain Qt with its two clock labels
         // changed as the desk changes them (the match clock each tenth, the time of day each second).
         QMainWindow window;
         build_design(window);
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) {
+        if (!wait_until_exposed(window)) {
             return 1;
         }
         QLabel* match_clock = nullptr;
@@ -190,31 +136,15 @@ int main(int argc, char** argv) {
             100.0 * (cpu_seconds() - cpu_before) / (wall.elapsed() / 1000.0));
         return 0;
     }
-    const bool design =
-        mode == "design" || (mode == "peak" && argc >= 3 && std::strcmp(argv[2], "design") == 0);
-    if (mode == "empty" || design || (mode == "peak" && argc < 3)) {
-        QMainWindow window;
-        if (design) {
-            build_design(window);
-        }
-        window.show();
-        const bool shown = QTest::qWaitForWindowExposed(&window);
-        print_peak();
-        // Start-up ends with the window on screen: every mode leaves at once from there, so that
-        // the time measured from outside is launch to exposure, not the tearing down after it.
-        std::fflush(stdout);
-        std::_Exit(shown ? 0 : 1);
-    }
-    if (argc < 3) {
+    if (mode != "phases" && (mode != "idle" || argc < 4)) {
         return 2;
     }
     TMainForm form(argv[2]);
     const qint64 form_ready = phases.nsecsElapsed();
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) {
+    if (!wait_until_exposed(form)) {
         return 1;
     }
-    print_peak();
     if (mode == "phases") {
         // Where the start-up goes: the application object, the window built on its configuration,
         // the window shown (laid out, polished, painted).
@@ -223,7 +153,7 @@ int main(int argc, char** argv) {
     }
     if (mode != "idle") {
         std::fflush(stdout);
-        std::_Exit(0);  // as above: the team files may still be arriving, the window is up
+        std::_Exit(0);  // start-up ends with the window on screen: the team files may still be arriving
     }
     if (mode == "idle" && argc >= 4) {
         // With "scoreboard": the audience's board open and the live files written as well.
@@ -246,7 +176,7 @@ int main(int argc, char** argv) {
             if (!form.serve_board_on(0)) {
                 return 1;
             }
-            browsers = follow_board(form.web_board()->server().port(), 20);
+            browsers = follow_board(form.web_board()->port(), 20);
         }
         // With "stopped": the match clock stands, only the time of day goes on.
         const bool stopped = argc >= 5 && std::strcmp(argv[argc - 1], "stopped") == 0;

@@ -163,10 +163,14 @@ std::vector<TKeptJournal> kept_journals(const std::filesystem::path& folder, con
     return journals;
 }
 
-int prune_journals(const std::filesystem::path& folder, const TMatch& league, int64_t now_ms, int days) {
+namespace {
+
+// Removes those of `journals` whose time is up: a match that ended cleanly with its protocol saved,
+// untouched for `days`. How many went.
+int remove_due(const std::vector<TKeptJournal>& journals, int64_t now_ms, int days) {
     const int64_t kept_for = int64_t{days} * 24 * 3600 * 1000;
     int removed = 0;
-    for (const TKeptJournal& journal : kept_journals(folder, league)) {
+    for (const TKeptJournal& journal : journals) {
         const std::optional<int64_t> last = moment_of(journal.last_change);
         if (!journal.ended || !journal.saved || journal.damaged ||
             journal.mark != TKeptJournal::TMark::none || !last || now_ms - *last < kept_for) {
@@ -178,13 +182,32 @@ int prune_journals(const std::filesystem::path& folder, const TMatch& league, in
     return removed;
 }
 
-std::optional<TKeptJournal> unfinished_journal(const std::filesystem::path& folder, const TMatch& league) {
-    for (TKeptJournal& journal : kept_journals(folder, league)) {
+// The first of `journals` (the newest) that is offered back.
+std::optional<TKeptJournal> first_offered(std::vector<TKeptJournal>& journals) {
+    for (TKeptJournal& journal : journals) {
         if (journal.offered()) {
             return std::move(journal);
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+int prune_journals(const std::filesystem::path& folder, const TMatch& league, int64_t now_ms, int days) {
+    return remove_due(kept_journals(folder, league), now_ms, days);
+}
+
+std::optional<TKeptJournal> unfinished_journal(const std::filesystem::path& folder, const TMatch& league) {
+    std::vector<TKeptJournal> journals = kept_journals(folder, league);
+    return first_offered(journals);
+}
+
+std::optional<TKeptJournal> prune_and_find_unfinished(const std::filesystem::path& folder,
+                                                      const TMatch& league, int64_t now_ms, int days) {
+    std::vector<TKeptJournal> journals = kept_journals(folder, league);
+    remove_due(journals, now_ms, days);  // never one that is offered: those have not ended
+    return first_offered(journals);
 }
 
 std::optional<std::string> cannot_restore(const std::filesystem::path& path, const TMatch& league) {

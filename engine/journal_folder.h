@@ -38,6 +38,10 @@ std::optional<TKeptJournal> unfinished_journal(const std::filesystem::path& fold
 // Journals kept in order: one whose match ended cleanly with its protocol saved, untouched for
 // `days`, is removed; an unfinished, set-aside, damaged or copied journal never is. How many went.
 int prune_journals(const std::filesystem::path& folder, const TMatch& league, int64_t now_ms, int days = 30);
+// Both of the above from one reading of the folder, as start-up needs them: the journals due are
+// removed, and the newest whose match did not end cleanly is returned.
+std::optional<TKeptJournal> prune_and_find_unfinished(const std::filesystem::path& folder,
+                                                      const TMatch& league, int64_t now_ms, int days = 30);
 // Why the journal cannot give back a match of `league` at all; nothing when it can.
 std::optional<std::string> cannot_restore(const std::filesystem::path& path, const TMatch& league);
 // The secretary did not want it: the journal is kept under another name, never offered again.

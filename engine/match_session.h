@@ -218,6 +218,8 @@ public:
     std::optional<TUnfinished> find_unfinished_journal() const;
     // Journals of matches ended and saved more than 30 days ago are removed; how many.
     int prune_journals();
+    // Both at once, from one reading of the folder, as start-up does them.
+    std::optional<TUnfinished> prune_and_find_unfinished_journal();
     // Every journal of the folder "logs", the newest first.
     std::vector<TMatchJournal::TKept> kept_journals() const;
     // Rebuilds the match of a journal, asking nothing, with the clock stopped at its last value

@@ -95,6 +95,10 @@ int TMatchSession::prune_journals() {
     return ::prune_journals(journal_folder(), match_, wall_());
 }
 
+std::optional<TMatchSession::TUnfinished> TMatchSession::prune_and_find_unfinished_journal() {
+    return ::prune_and_find_unfinished(journal_folder(), match_, wall_());
+}
+
 std::vector<TMatchJournal::TKept> TMatchSession::kept_journals() const {
     return ::kept_journals(journal_folder(), match_);
 }

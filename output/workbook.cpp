@@ -1,5 +1,6 @@
 #include "workbook.h"
 
+#include <dlfcn.h>
 #include <xlsxwriter.h>
 #include <zlib.h>
 
@@ -193,6 +194,80 @@ std::vector<double> fitted_widths(const std::vector<TReportCell>& cells) {
 
 namespace {
 
+// The spreadsheet library, loaded when the first workbook is written rather than at every start of
+// the desk: it brings a cryptography library of its own, more than a megabyte of resident memory,
+// for a report that most runs never make. Its functions are called through these pointers, typed
+// as its header declares them.
+struct TXlsxLibrary {
+    decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+    decltype(&::workbook_set_properties) workbook_set_properties = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_add_format) workbook_add_format = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+    decltype(&::worksheet_set_row_opt) worksheet_set_row_opt = nullptr;
+    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+    decltype(&::worksheet_freeze_panes) worksheet_freeze_panes = nullptr;
+    decltype(&::worksheet_repeat_rows) worksheet_repeat_rows = nullptr;
+    decltype(&::worksheet_set_paper) worksheet_set_paper = nullptr;
+    decltype(&::worksheet_set_landscape) worksheet_set_landscape = nullptr;
+    decltype(&::worksheet_set_portrait) worksheet_set_portrait = nullptr;
+    decltype(&::worksheet_fit_to_pages) worksheet_fit_to_pages = nullptr;
+    decltype(&::worksheet_set_header) worksheet_set_header = nullptr;
+    decltype(&::format_set_bold) format_set_bold = nullptr;
+    decltype(&::format_set_bottom) format_set_bottom = nullptr;
+    decltype(&::format_set_align) format_set_align = nullptr;
+    decltype(&::format_set_num_format) format_set_num_format = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+};
+
+// The library, loaded once for the run; nothing, and why in `error`, when it cannot be.
+const TXlsxLibrary* xlsx_library(std::string& error) {
+    static const std::pair<TXlsxLibrary, std::string> loaded = [] {
+        TXlsxLibrary library;
+        void* handle = ::dlopen(FIELDTALLY_XLSXWRITER_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = ::dlerror();
+            return std::pair(library, std::string(why != nullptr ? why : FIELDTALLY_XLSXWRITER_SONAME));
+        }
+        const std::pair<const char*, void**> functions[] = {
+            {"workbook_new_opt", reinterpret_cast<void**>(&library.workbook_new_opt)},
+            {"workbook_set_properties", reinterpret_cast<void**>(&library.workbook_set_properties)},
+            {"workbook_add_worksheet", reinterpret_cast<void**>(&library.workbook_add_worksheet)},
+            {"workbook_add_format", reinterpret_cast<void**>(&library.workbook_add_format)},
+            {"workbook_close", reinterpret_cast<void**>(&library.workbook_close)},
+            {"worksheet_write_number", reinterpret_cast<void**>(&library.worksheet_write_number)},
+            {"worksheet_write_string", reinterpret_cast<void**>(&library.worksheet_write_string)},
+            {"worksheet_set_row_opt", reinterpret_cast<void**>(&library.worksheet_set_row_opt)},
+            {"worksheet_set_column", reinterpret_cast<void**>(&library.worksheet_set_column)},
+            {"worksheet_freeze_panes", reinterpret_cast<void**>(&library.worksheet_freeze_panes)},
+            {"worksheet_repeat_rows", reinterpret_cast<void**>(&library.worksheet_repeat_rows)},
+            {"worksheet_set_paper", reinterpret_cast<void**>(&library.worksheet_set_paper)},
+            {"worksheet_set_landscape", reinterpret_cast<void**>(&library.worksheet_set_landscape)},
+            {"worksheet_set_portrait", reinterpret_cast<void**>(&library.worksheet_set_portrait)},
+            {"worksheet_fit_to_pages", reinterpret_cast<void**>(&library.worksheet_fit_to_pages)},
+            {"worksheet_set_header", reinterpret_cast<void**>(&library.worksheet_set_header)},
+            {"format_set_bold", reinterpret_cast<void**>(&library.format_set_bold)},
+            {"format_set_bottom", reinterpret_cast<void**>(&library.format_set_bottom)},
+            {"format_set_align", reinterpret_cast<void**>(&library.format_set_align)},
+            {"format_set_num_format", reinterpret_cast<void**>(&library.format_set_num_format)},
+            {"lxw_strerror", reinterpret_cast<void**>(&library.lxw_strerror)}};
+        for (const auto& [name, function] : functions) {
+            *function = ::dlsym(handle, name);
+            if (*function == nullptr) {
+                return std::pair(TXlsxLibrary{}, std::string(FIELDTALLY_XLSXWRITER_SONAME ": ") + name);
+            }
+        }
+        return std::pair(library, std::string());
+    }();
+    if (!loaded.second.empty()) {
+        error = loaded.second;
+        return nullptr;
+    }
+    return &loaded.first;
+}
+
 // The format of a cell: bold, with a line under it, aligned right, with its sign shown.
 struct TLook {
     bool bold = false;
@@ -202,24 +277,25 @@ struct TLook {
     int key() const { return (bold ? 1 : 0) | (underlined ? 2 : 0) | (right ? 4 : 0) | (sign ? 8 : 0); }
 };
 
-lxw_format* format_of(lxw_workbook* workbook, std::map<int, lxw_format*>& made, const TLook& look) {
+lxw_format* format_of(const TXlsxLibrary& xlsx, lxw_workbook* workbook, std::map<int, lxw_format*>& made,
+                      const TLook& look) {
     if (look.key() == 0) {
         return nullptr;
     }
     lxw_format*& format = made[look.key()];
     if (format == nullptr) {
-        format = workbook_add_format(workbook);
+        format = xlsx.workbook_add_format(workbook);
         if (look.bold) {
-            format_set_bold(format);
+            xlsx.format_set_bold(format);
         }
         if (look.underlined) {
-            format_set_bottom(format, LXW_BORDER_THIN);
+            xlsx.format_set_bottom(format, LXW_BORDER_THIN);
         }
         if (look.right) {
-            format_set_align(format, LXW_ALIGN_RIGHT);
+            xlsx.format_set_align(format, LXW_ALIGN_RIGHT);
         }
         if (look.sign) {
-            format_set_num_format(format, "+0;[Red]-0;0");
+            xlsx.format_set_num_format(format, "+0;[Red]-0;0");
         }
     }
     return format;
@@ -249,10 +325,16 @@ static std::optional<std::string> write_claimed_workbook(const std::filesystem::
         std::filesystem::remove(path, ignored);
         return reason;
     };
+    std::string unloaded;
+    const TXlsxLibrary* library = xlsx_library(unloaded);
+    if (library == nullptr) {
+        return give_up("не удалось загрузить библиотеку для книг (" + unloaded + ")");
+    }
+    const TXlsxLibrary& xlsx = *library;
     std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
     lxw_workbook_options options{};
     options.tmpdir = folder.data();
-    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    lxw_workbook* workbook = xlsx.workbook_new_opt(path.c_str(), &options);
     if (workbook == nullptr) {
         return give_up("не удалось создать книгу");
     }
@@ -264,14 +346,14 @@ static std::optional<std::string> write_claimed_workbook(const std::filesystem::
     document.subject = subject.empty() ? nullptr : subject.data();
     document.author = author.empty() ? nullptr : author.data();
     if (document.title != nullptr || document.subject != nullptr || document.author != nullptr) {
-        workbook_set_properties(workbook, &document);
+        xlsx.workbook_set_properties(workbook, &document);
     }
     std::map<int, lxw_format*> formats;
     for (const TSheet& part : sheets) {
         lxw_worksheet* sheet =
-            workbook_add_worksheet(workbook, part.name.empty() ? nullptr : part.name.c_str());
+            xlsx.workbook_add_worksheet(workbook, part.name.empty() ? nullptr : part.name.c_str());
         if (sheet == nullptr) {
-            workbook_close(workbook);
+            xlsx.workbook_close(workbook);
             return give_up("не удалось добавить лист «" + part.name + "»");
         }
         for (const TReportCell& cell : part.cells) {
@@ -285,11 +367,11 @@ static std::optional<std::string> write_claimed_workbook(const std::filesystem::
             look.right = std::find(part.right_columns.begin(), part.right_columns.end(), cell.column) !=
                          part.right_columns.end();
             look.sign = cell.is_number && cell.column == part.signed_column && cell.row > part.header_rows;
-            lxw_format* format = format_of(workbook, formats, look);
+            lxw_format* format = format_of(xlsx, workbook, formats, look);
             if (cell.is_number) {
-                worksheet_write_number(sheet, row, column, cell.number, format);
+                xlsx.worksheet_write_number(sheet, row, column, cell.number, format);
             } else {
-                worksheet_write_string(sheet, row, column, cell.text.c_str(), format);
+                xlsx.worksheet_write_string(sheet, row, column, cell.text.c_str(), format);
             }
         }
         if (part.hide_empty_rows) {
@@ -302,8 +384,8 @@ static std::optional<std::string> write_claimed_workbook(const std::filesystem::
             lxw_row_col_options hidden{1, 0, 0};
             for (int row = 1; !used.empty() && row < *used.rbegin(); ++row) {
                 if (used.count(row) == 0) {
-                    worksheet_set_row_opt(sheet, static_cast<lxw_row_t>(row - 1), LXW_DEF_ROW_HEIGHT, nullptr,
-                                          &hidden);
+                    xlsx.worksheet_set_row_opt(sheet, static_cast<lxw_row_t>(row - 1), LXW_DEF_ROW_HEIGHT,
+                                               nullptr, &hidden);
                 }
             }
         }
@@ -311,38 +393,38 @@ static std::optional<std::string> write_claimed_workbook(const std::filesystem::
         double total = 0;
         for (std::size_t column = 0; column < widths.size(); ++column) {
             const auto at = static_cast<lxw_col_t>(column);
-            worksheet_set_column(sheet, at, at, widths[column], nullptr);
+            xlsx.worksheet_set_column(sheet, at, at, widths[column], nullptr);
             total += widths[column];
         }
         if (part.header_rows > 0) {
-            worksheet_freeze_panes(sheet, static_cast<lxw_row_t>(part.header_rows), 0);
-            worksheet_repeat_rows(sheet, 0, static_cast<lxw_row_t>(part.header_rows - 1));
+            xlsx.worksheet_freeze_panes(sheet, static_cast<lxw_row_t>(part.header_rows), 0);
+            xlsx.worksheet_repeat_rows(sheet, 0, static_cast<lxw_row_t>(part.header_rows - 1));
         }
         if (part.fit_page_width) {
-            worksheet_set_paper(sheet, 9);  // A4
+            xlsx.worksheet_set_paper(sheet, 9);  // A4
             // Portrait keeps a whole match on one page: a table somewhat too wide is scaled down to
             // the width, while landscape would cut a long one in two. Only a table far too wide
             // for portrait (scaled to less than about two thirds) turns the page.
             if (total > 140) {
-                worksheet_set_landscape(sheet);
+                xlsx.worksheet_set_landscape(sheet);
             } else {
-                worksheet_set_portrait(sheet);
+                xlsx.worksheet_set_portrait(sheet);
             }
-            worksheet_fit_to_pages(sheet, 1, part.one_page ? 1 : 0);
+            xlsx.worksheet_fit_to_pages(sheet, 1, part.one_page ? 1 : 0);
         }
         if (!part.print_header.empty()) {
-            worksheet_set_header(sheet, ("&C" + header_text(part.print_header)).c_str());
+            xlsx.worksheet_set_header(sheet, ("&C" + header_text(part.print_header)).c_str());
         }
     }
     errno = 0;
-    const lxw_error error = workbook_close(workbook);
+    const lxw_error error = xlsx.workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
         // The library's own words are English; what the system said, when it said anything, is
         // what the secretary can act on (a full disk, a folder without rights).
         const int system_error = errno;
         return give_up(system_error != 0
                            ? system_reason(system_error)
-                           : std::string("не удалось записать книгу (") + lxw_strerror(error) + ")");
+                           : std::string("не удалось записать книгу (") + xlsx.lxw_strerror(error) + ")");
     }
     if (!parts_are_whole(path, sheets)) {
         return give_up("книга записана не полностью (нет места на диске?)");

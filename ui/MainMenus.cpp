@@ -127,7 +127,7 @@ void TMainForm::WebBoardClick() {
     TWebBoardSetting setting = TWebBoardSetting::remembered();
     setting.on = web_board_ != nullptr;
     if (web_board_) {
-        setting.port = web_board_->server().port();
+        setting.port = web_board_->port();
         setting.whole_network = web_board_->whole_network();
     }
     TWebBoardDialog dialog(

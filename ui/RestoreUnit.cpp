@@ -126,8 +126,7 @@ void TMainForm::offer_restore() {
     if (session_->match().match_teams[1] > 0) {
         return;  // a match is in progress already
     }
-    session_->prune_journals();
-    const auto unfinished = session_->find_unfinished_journal();
+    const auto unfinished = session_->prune_and_find_unfinished_journal();
     if (!unfinished) {
         return;
     }

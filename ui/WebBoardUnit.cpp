@@ -1,14 +1,10 @@
 #include "WebBoardUnit.h"
 
-#include <qrencode.h>
-
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHostAddress>
 #include <QImage>
 #include <QLabel>
-#include <QNetworkInterface>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QSettings>
@@ -24,26 +20,26 @@ const char* const port_key = "board_port";
 const char* const network_key = "board_network";
 }  // namespace
 
-TBoardRoutes desk_routes(std::shared_ptr<TSavedProtocols> saved) {
-    return [saved = std::move(saved)](std::string_view method, std::string_view path,
-                                      const std::string& state, bool full) {
+TDeskRoutes desk_routes(std::shared_ptr<TSavedProtocols> saved) {
+    return [saved = std::move(saved)](std::string_view method,
+                                      std::string_view path) -> std::optional<TDeskAnswer> {
         const std::string_view folder = "/protocols/";
         if ((method == "GET" || method == "HEAD") &&
             (path == "/protocols.json" || path.starts_with(folder))) {
             if (path == "/protocols.json") {
-                return TBoardAnswer{200, "application/json; charset=utf-8", saved->offered_json()};
+                return TDeskAnswer{200, "application/json; charset=utf-8", saved->offered_json()};
             }
             // Only what the list offers, asked for by its hash: nothing else of the disk is ever read.
             const std::string_view asked = path.substr(folder.size());
             if (std::optional<std::string> bytes = saved->bytes_of(asked)) {
-                return TBoardAnswer{200,
-                                    asked.ends_with(companion_extension) ? "text/plain; charset=utf-8"
-                                                                         : "text/plain; charset=windows-1251",
-                                    std::move(*bytes)};
+                return TDeskAnswer{200,
+                                   asked.ends_with(companion_extension) ? "text/plain; charset=utf-8"
+                                                                        : "text/plain; charset=windows-1251",
+                                   std::move(*bytes)};
             }
-            return TBoardAnswer{404, "text/plain; charset=utf-8", "Такого протокола нет.\n"};
+            return TDeskAnswer{404, "text/plain; charset=utf-8", "Такого протокола нет.\n"};
         }
-        return board_answer(method, path, state, full);
+        return std::nullopt;
     };
 }
 
@@ -66,8 +62,9 @@ void TWebBoardSetting::remember() const {
     settings.setValue(QString::fromLatin1(network_key), whole_network);
 }
 
-TWebBoard::TWebBoard(TMatchSession& session, std::unique_ptr<TBoardService> server, bool whole_network)
-    : session_(session), server_(std::move(server)), whole_network_(whole_network) {
+TWebBoard::TWebBoard(TMatchSession& session, const TBoardModule& module, std::unique_ptr<TServedBoard> served,
+                     bool whole_network)
+    : session_(session), module_(module), served_(std::move(served)), whole_network_(whole_network) {
     session_.add_listener(this);
     update();
 }
@@ -78,67 +75,39 @@ TWebBoard::~TWebBoard() {
 
 std::unique_ptr<TWebBoard> TWebBoard::start(TMatchSession& session, const TWebBoardSetting& setting,
                                             QString& error) {
-    TBoardServer::TOptions options;
-    options.port = static_cast<uint16_t>(setting.port);
-    options.whole_network = setting.whole_network;
-    options.routes = desk_routes(session.saved_protocols());
     std::string reason;
-    std::unique_ptr<TBoardService> server = TBoardService::start(options, reason);
-    if (!server) {
+    const TBoardModule* module = board_module(reason);
+    std::unique_ptr<TServedBoard> served;
+    if (module != nullptr) {
+        served = module->start(static_cast<uint16_t>(setting.port), setting.whole_network,
+                               desk_routes(session.saved_protocols()), reason);
+    }
+    if (!served) {
         error = QString::fromStdString(reason);
         return nullptr;
     }
-    return std::make_unique<TWebBoard>(session, std::move(server), setting.whole_network);
+    return std::make_unique<TWebBoard>(session, *module, std::move(served), setting.whole_network);
 }
 
 void TWebBoard::update() {
     std::string state = scoreboard_json(scoreboard_of(session_));
     if (state != published_) {  // most operations leave the board as it was: nothing to wake
         published_ = state;
-        server_->publish(std::move(state));
+        served_->publish(std::move(state));
     }
 }
 
 QStringList TWebBoard::addresses() const {
     QStringList hosts;
     if (whole_network_) {
-        for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
-            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
-                hosts << address.toString();
-            }
-        }
+        hosts = module_.network_addresses();
     }
     hosts << QStringLiteral("127.0.0.1");
     QStringList urls;
     for (const QString& host : hosts) {
-        urls << QStringLiteral("http://%1:%2/").arg(host).arg(server_->port());
+        urls << QStringLiteral("http://%1:%2/").arg(host).arg(port());
     }
     return urls;
-}
-
-QImage qr_code_image(const QString& text, int module) {
-    QRcode* code = QRcode_encodeString(text.toUtf8().constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-    if (code == nullptr) {
-        return {};
-    }
-    constexpr int quiet = 4;  // modules of white around the code, as readers need
-    const int size = (code->width + 2 * quiet) * module;
-    QImage image(size, size, QImage::Format_Mono);
-    image.fill(1);
-    for (int y = 0; y < code->width; ++y) {
-        for (int x = 0; x < code->width; ++x) {
-            if ((code->data[y * code->width + x] & 1) == 0) {
-                continue;
-            }
-            for (int dy = 0; dy < module; ++dy) {
-                for (int dx = 0; dx < module; ++dx) {
-                    image.setPixel((x + quiet) * module + dx, (y + quiet) * module + dy, 0);
-                }
-            }
-        }
-    }
-    QRcode_free(code);
-    return image;
 }
 
 TWebBoardDialog::TWebBoardDialog(QWidget* parent, TWebBoardSetting setting,
@@ -222,6 +191,6 @@ void TWebBoardDialog::show_where() {
         text += QStringLiteral("\nДругие компьютеры и телефоны его не видят: выберите «Вся локальная сеть».");
     }
     where_->setText(text);
-    code_->setPixmap(QPixmap::fromImage(qr_code_image(urls.front())));
+    code_->setPixmap(QPixmap::fromImage(board->qr_code(urls.front())));
     code_->setToolTip(urls.front());
 }

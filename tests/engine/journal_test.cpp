@@ -589,7 +589,8 @@ TEST_F(Journal, TheMatchsFileIsKeptThroughARestore) {
 }
 
 // Journals kept in order: a match ended cleanly with its protocol saved goes after 30 days; one not
-// saved, unfinished or set aside never goes.
+// saved, unfinished or set aside never goes. Start-up removes them and finds the match to offer back
+// in one reading of the folder.
 TEST_F(Journal, OnlySavedAndEndedJournalsAreRemovedAfterThirtyDays) {
     const int64_t day = int64_t{24} * 3600 * 1000;
     const int64_t epoch = 1765791912000;
@@ -619,7 +620,9 @@ TEST_F(Journal, OnlySavedAndEndedJournalsAreRemovedAfterThirtyDays) {
     ASSERT_EQ(std::distance(fs::directory_iterator(folder.path() / "logs"), {}), 7);
 
     EXPECT_EQ(prune_journals(folder.path() / "logs", first.match(), epoch + 29 * day), 0);
-    EXPECT_EQ(prune_journals(folder.path() / "logs", first.match(), epoch + 31 * day), 1);
+    const auto offered = prune_and_find_unfinished(folder.path() / "logs", first.match(), epoch + 31 * day);
+    ASSERT_TRUE(offered.has_value());
+    EXPECT_EQ(offered->path, unfinished);  // the newest offered is the one not set aside
     EXPECT_FALSE(fs::exists(saved_and_ended));
     EXPECT_TRUE(fs::exists(ended_unsaved));
     EXPECT_TRUE(fs::exists(unfinished));

@@ -12,7 +12,7 @@ pid=0
 prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/fieldtally bin/fieldtally-stats bin/fieldtally-tournament share/fieldtally/sample/event_types.ini \
+for file in bin/fieldtally bin/fieldtally-stats bin/fieldtally-tournament lib/fieldtally/fieldtally-board.so share/fieldtally/sample/event_types.ini \
     share/fieldtally/sample/events.ini share/fieldtally/sample/teams/dragons.ini \
     share/applications/fieldtally.desktop share/icons/hicolor/scalable/apps/fieldtally.svg; do
     [[ -e "$prefix/$file" ]] || { echo "not installed: $file"; exit 1; }
@@ -48,6 +48,35 @@ kill "$second" 2>/dev/null || true
 wait "$second" 2>/dev/null || true
 grep -q "Fieldtally уже ведёт матч с журналами в папке $home/.local/share/fieldtally/journals" \
     "$work/second.txt" || { echo "a second start was not refused:"; cat "$work/second.txt"; exit 1; }
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+
+# The board for browsers is a module the installed program loads when the board is turned on: asked
+# for on the command line, it is served.
+port=
+for _ in $(seq 20); do
+    candidate=$((20000 + RANDOM % 30000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
+        port=$candidate
+        break
+    fi
+done
+[[ -n "$port" ]] || { echo "no free port for the board"; exit 1; }
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+    "$prefix/bin/fieldtally" --board-port "$port" >"$work/board.txt" 2>&1 &
+pid=$!
+answer=
+for _ in $(seq 100); do
+    if exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null; then
+        printf 'GET /state.json HTTP/1.1\r\nHost: desk\r\nConnection: close\r\n\r\n' >&3
+        answer=$(timeout 5 cat <&3 || true)
+        exec 3>&-
+        break
+    fi
+    kill -0 "$pid" 2>/dev/null || { echo "the installed program ended:"; cat "$work/board.txt"; exit 1; }
+    sleep 0.1
+done
+grep -q "^HTTP/1.1 200" <<<"$answer" || { echo "the board was not served: $answer"; cat "$work/board.txt"; exit 1; }
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 

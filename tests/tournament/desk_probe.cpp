@@ -22,6 +22,7 @@
 #include <string>
 
 #include "Main.h"
+#include "board_module.h"
 #include "lineups.h"
 #include "sha256.h"
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromLocal8Bit(argv[1]) + "/settings");
+    set_board_module_folder(FIELDTALLY_BOARD_MODULE_DIR);  // the build's, not beside this program
     TMainForm form{std::filesystem::path(argv[1])};
     form.show();
     form.session().set_questions(nullptr);  // nothing asked: positions as the session picks them
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
         std::printf("error the board is not served\n");
         return 1;
     }
-    std::printf("port %d\n", form.web_board()->server().port());
+    std::printf("port %d\n", form.web_board()->port());
     std::fflush(stdout);
     QSocketNotifier input(0, QSocketNotifier::Read);
     std::string pending;

@@ -154,7 +154,7 @@ TEST_F(Browser, ANewBrowserOnAFullBoardIsToldToWaitAndTakesTheBoardWhenAPlaceIsF
                   static_cast<ssize_t>(sizeof request - 1));
         others.push_back(fd);
     }
-    ASSERT_TRUE(within(20000, [&] { return form->web_board()->server().push_clients() == 256; }));
+    ASSERT_TRUE(within(20000, [&] { return form->web_board()->push_clients() == 256; }));
 
     ASSERT_TRUE(chromium.open(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
     const QString waiting = QStringLiteral("String(document.body.classList.contains('waiting'))");

@@ -9,6 +9,8 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
+#include "board_module.h"
+
 int main(int argc, char** argv) {
     // Everything the window makes in the temporary folder (the reports above all: they stay for the
     // spreadsheet program to open) goes to a folder of this run's own, removed when the run ends.
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            run_folder.filePath(QStringLiteral("settings")));
     }
+    // The test programs do not sit beside lib/ as the desk does: the board's module is where the
+    // build put it.
+    set_board_module_folder(FIELDTALLY_BOARD_MODULE_DIR);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     testing::InitGoogleTest(&argc, argv);
