@@ -5,6 +5,7 @@
 
 namespace {
 const char* const applied = "Событие %s отработано";
+const char* const catch_not_confirmed = "Поимка снитча не подтверждена: строка осталась как была";
 }  // namespace
 
 TLogView::~TLogView() = default;
@@ -164,6 +165,12 @@ void TLogEditor::take_changes() {
         // answer, but the text is only ever written over what it was typed on).
         return;
     }
+    if (answers.snitch_denied) {
+        // A catch typed over a row the referees do not confirm changes nothing: the row keeps what
+        // it held and counted. Only a catch being entered goes with its row.
+        host_.show_notice(catch_not_confirmed);
+        return;
+    }
     // What the row held is the command it was entered with, if it never counted one: the sheet
     // marks it corrected from here on, as long as it holds something else.
     log_.hand_edit_of(row, old_code);
@@ -183,19 +190,12 @@ void TLogEditor::take_changes() {
         refused_row_ = row;
         return;
     }
-    const int rows_before = log_.row_count();
     engine_.apply_answered(*read.command, row, answers);
     host_.show_notice(with_value(applied, new_code));
-    if (log_.row_count() != rows_before) {
-        // The command took its row away (the referees did not confirm a catch): nothing is left to
-        // edit there.
-        row_removed(row);
-    } else {
-        log_.set_counted(row, read.command);
-        log_.set_cell(row, log_description_column, describe(engine_.match(), *read.command));
-        if (log_.cell(row, log_time_column).empty()) {
-            log_.set_cell(row, log_time_column, host_.match_clock_text());
-        }
+    log_.set_counted(row, read.command);
+    log_.set_cell(row, log_description_column, describe(engine_.match(), *read.command));
+    if (log_.cell(row, log_time_column).empty()) {
+        log_.set_cell(row, log_time_column, host_.match_clock_text());
     }
 }
 

@@ -441,25 +441,22 @@ TEST_F(Recording, EscAfterARefusedCommitBringsBackTheRefusedText) {
     EXPECT_EQ(score(7), 0);
 }
 
-// A caught snitch changed by hand, and the referees do not confirm the new catch: its row goes.
-// An Esc afterwards on the row that moved up into its place must leave that row as it is, not
-// write the typed text into it (a goal would then show a catch it does not count).
-TEST_F(Recording, AnEditWhoseRowWentLeavesNothingForEscToBringBack) {
-    enter(6, {{'p', 806}});
+// A row changed by hand into a catch the referees do not confirm keeps what it held and counted: a
+// goal is never lost to a question, and Esc afterwards brings nothing typed back into it.
+TEST_F(Recording, ADeniedCatchTypedOverARowLeavesItAsItWas) {
     enter(0, {{'p', 701}});
-    ASSERT_EQ(code(1), "s 806");
-    open_and_type(1, 2, {"s 806 "});
+    enter(0, {{'p', 702}});
+    open_and_type(1, 2, {"s 806"});
     host.snitch_answers = {false};
-    editor.settle_pending_edit();  // an entry is coming: the edit is tried, and its row removed
-    ASSERT_EQ(log.row_count(), 3);
-    ASSERT_EQ(code(1), "g 701");
-    EXPECT_FALSE(editor.pending());
-    editor.lbAllEventsKeyDown(TLogKey::escape);  // the grid's current cell: row 1, now the goal
+    editor.settle_pending_edit();  // an entry is coming: the edit is tried
+    ASSERT_EQ(log.row_count(), 4);
     EXPECT_EQ(code(1), "g 701");
     EXPECT_EQ(counted_text(log, 1), "g 701");
+    EXPECT_FALSE(editor.pending());
+    editor.lbAllEventsKeyDown(TLogKey::escape);
+    EXPECT_EQ(code(1), "g 701");
     EXPECT_EQ(description(1), "Гол Ник7(О) (К7)");
-    editor.lbAllEventsKeyDown(TLogKey::enter);
-    EXPECT_EQ(score(7), 10);
+    EXPECT_EQ(score(7), 20);
     EXPECT_EQ(score(8), 0);
 }
 

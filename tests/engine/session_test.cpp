@@ -272,8 +272,9 @@ TEST_F(Session, AHandEditAsksBeforeItTakesTheOldCommandBack) {
     session.key_down(TLogKey::enter);
     EXPECT_EQ(script.asked, std::vector<std::string>{"referees"});
     EXPECT_EQ(score_behind, std::vector<int>{10});  // the goal still counts while they are asked
-    EXPECT_EQ(score(3), 0);                         // denied: the row and its goal are gone
-    EXPECT_EQ(session.log().row_count(), 2);
+    EXPECT_EQ(score(3), 10);                        // denied: the row keeps its goal
+    EXPECT_EQ(session.log().row_count(), 3);
+    EXPECT_EQ(session.log().cell(1, log_code_column), "g 301");
 }
 
 TEST_F(Session, ADeniedCatchRemovesItsRowAndATimeoutPausesTheClock) {
