@@ -35,8 +35,13 @@ public:
     // Records wait to be committed.
     bool has_pending() const { return writer_.has_pending(); }
     // Stops writing where it stands, without a word in the file: the folder is no longer this
-    // desk's to write in.
-    void close() { writer_.close(); }
+    // desk's to write in. The next journal this desk starts says in it that the match goes on there.
+    void close() {
+        if (writer_.is_open()) {
+            given_up_ = writer_.path();
+        }
+        writer_.close();
+    }
     const std::filesystem::path& path() const { return writer_.path(); }
 
     // ---- writing ----

@@ -486,6 +486,42 @@ TEST_F(Journal, AJournalThatCannotBeWrittenIsTriedAgainAndComesBackWhole) {
     restores_whole(anew);
 }
 
+// The journals' folder moved away and replaced by a file, then put back: the desk goes on in a new
+// journal there, and the one it left says so, so that the next start offers no stale match.
+TEST_F(Journal, AJournalLeftWhileItsFolderWasAwayIsNotOfferedAgain) {
+    const fs::path logs = folder.path() / "logs";
+    TDeskLock lock;
+    ASSERT_EQ(lock.take(logs), TDeskLock::TResult::taken);
+    first.keep_desk_lock(&lock);
+    set_up_match(first);
+    first.choose_event_type(0);
+    first.pick_player(1, "1");
+    const fs::path left = first.journal_path();
+    fs::rename(logs, folder.path() / "logs.away");
+    std::ofstream(logs) << "x";
+    first.choose_event_type(0);
+    first.pick_player(1, "2");
+    ASSERT_TRUE(first.journal_failure().has_value());
+    fs::remove(logs);
+    fs::rename(folder.path() / "logs.away", logs);
+    first.choose_event_type(0);
+    first.pick_player(1, "3");
+    ASSERT_FALSE(first.journal_failure().has_value());
+    ASSERT_NE(first.journal_path(), left);
+    first.keep_desk_lock(nullptr);
+
+    TMatchSession again([this] { return now; });
+    again.load_configuration(folder.path());
+    const auto unfinished = again.find_unfinished_journal();
+    ASSERT_TRUE(unfinished.has_value());
+    EXPECT_EQ(unfinished->path, first.journal_path());
+    for (const auto& kept : again.kept_journals()) {
+        if (kept.path == left) {
+            EXPECT_FALSE(kept.offered());
+        }
+    }
+}
+
 // The journals' folder deleted or replaced under a running desk is made anew with its lock: a desk
 // started on the new folder meanwhile never shares a journal with this one, which then writes none.
 TEST_F(Journal, TheLockFollowsTheJournalIntoAFolderMadeAnew) {
