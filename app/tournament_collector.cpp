@@ -182,7 +182,7 @@ bool TTournamentCollector::read_file(const std::filesystem::path& path, const TF
         say("Не учтён " + in_quotes(path.string()) + ": " + read.problem);
         return true;
     }
-    results_.put(path, std::move(*read.protocol), *file.bytes);
+    results_.put(path, std::move(*read.protocol), *file.bytes, desk_of(path));
     files_[path] = {state, sha256};
     const std::lock_guard<std::mutex> lock(mutex_);
     ++collected_[sha256];
@@ -297,7 +297,7 @@ bool TTournamentCollector::store(const TFetchedProtocol& fetched) {
         return false;
     }
     const std::optional<TFileState> state = state_of(target);
-    results_.put(target, std::move(*read.protocol), fetched.bytes);
+    results_.put(target, std::move(*read.protocol), fetched.bytes, fetched.desk);
     files_[target] = {state.value_or(TFileState{}), fetched.sha256};
     {
         const std::lock_guard<std::mutex> lock(mutex_);

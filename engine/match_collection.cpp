@@ -89,21 +89,37 @@ TCounted one_save_per_match(const std::vector<TGathered>& protocols) {
                 : "это тот же матч, что и в " + quoted(protocols[winner].file) + ", сохранённый раньше";
     };
     // One identity, one match: the latest save counts.
-    std::map<std::string, std::size_t> latest;
+    // A match is its identity as its desk delivered it: the same identity from two desks is two
+    // matches (one desk cannot replace another's by copying its files); a file of no known desk (put
+    // in by hand) is the match of a desk that delivered its identity, if one did.
+    std::map<std::string, std::string> desk_of_identity;
+    for (const TGathered& protocol : protocols) {
+        if (!protocol.source.empty()) {
+            desk_of_identity.emplace(protocol.identity, protocol.source);
+        }
+    }
+    auto match_of = [&](const TGathered& protocol) {
+        const auto known = desk_of_identity.find(protocol.identity);
+        const std::string& source =
+            protocol.source.empty() && known != desk_of_identity.end() ? known->second : protocol.source;
+        return std::pair(source, protocol.identity);
+    };
+    std::map<std::pair<std::string, std::string>, std::size_t> latest;
     for (std::size_t i = 0; i < count; ++i) {
-        auto [at, fresh] = latest.emplace(protocols[i].identity, i);
+        auto [at, fresh] = latest.emplace(match_of(protocols[i]), i);
         if (!fresh && later(i, at->second)) {
             at->second = i;
         }
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t winner = latest.at(protocols[i].identity);
+        const std::size_t winner = latest.at(match_of(protocols[i]));
         if (winner != i) {
             give_way(i, winner);
         }
     }
-    // Without a companion file, a protocol whose rows another's begin with is that match saved
-    // earlier; protocols with companions of different identities are different matches.
+    // Without companion files, a protocol whose rows another's begin with is that match saved
+    // earlier; a protocol with a companion is known by its identity alone, so that a file without
+    // one, from wherever it comes, never takes its place.
     std::vector<bool> after_identity(count);
     for (std::size_t i = 0; i < count; ++i) {
         after_identity[i] = !kept_for[i].has_value();
@@ -115,7 +131,9 @@ TCounted one_save_per_match(const std::vector<TGathered>& protocols) {
         // The fullest protocol that continues this one; of equally full copies the first filed stays.
         std::optional<std::size_t> fullest;
         for (std::size_t j = 0; j < count; ++j) {
-            if (i == j || !after_identity[j] || (protocols[i].companion && protocols[j].companion) ||
+            if (i == j || !after_identity[j] || protocols[i].companion || protocols[j].companion ||
+                (!protocols[i].source.empty() && !protocols[j].source.empty() &&
+                 protocols[i].source != protocols[j].source) ||
                 !continues(protocols[i].protocol, protocols[j].protocol)) {
                 continue;
             }

@@ -20,6 +20,9 @@ struct TGathered {
     bool companion = false;  // the identity is the companion file's, not the bytes'
     std::string sha256;      // of the protocol's bytes
     std::string saved;       // when it was saved, "YYYY-MM-DD HH:MM:SS" (the companion's, else the file's)
+    // Who delivered it (the tournament's desk); empty when not known. Saves of one match come from
+    // one desk: a desk never takes the place of another's match, whatever its files say.
+    std::string source;
 };
 
 // What a protocol's file says of it, for the choice below.

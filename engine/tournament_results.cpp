@@ -13,10 +13,11 @@ auto at_file(T& gathered, const std::filesystem::path& file) {
 
 }  // namespace
 
-void TTournamentResults::put(const std::filesystem::path& file, TProtocol protocol,
-                             const std::string& bytes) {
+void TTournamentResults::put(const std::filesystem::path& file, TProtocol protocol, const std::string& bytes,
+                             const std::string& source) {
     TMatchTotals totals = tournament_.count(protocol);
     TGathered read = gathered(file, std::move(protocol), bytes);
+    read.source = source;
     const auto at = at_file(gathered_, file);
     const auto index = at - gathered_.begin();
     if (at != gathered_.end() && at->file == file) {

@@ -23,7 +23,8 @@ public:
 
     // A protocol of the league (read with read_league_protocol) at `file`, whose bytes are `bytes`;
     // in the place of the one there before. Its companion is read beside it now.
-    void put(const std::filesystem::path& file, TProtocol protocol, const std::string& bytes);
+    void put(const std::filesystem::path& file, TProtocol protocol, const std::string& bytes,
+             const std::string& source = {});
     // The protocol at `file` is gone; whether there was one.
     bool remove(const std::filesystem::path& file);
     bool has(const std::filesystem::path& file) const;

@@ -156,6 +156,28 @@ TEST_F(Collector, StoresWhatTheDesksSendUnderNamesOfItsOwnAndCountsEachMatchOnce
     EXPECT_TRUE(fs::exists(folder.path() / "_Площадка_3 — passwd.fty")) << log;
 }
 
+// Another desk sending a desk's match with more rows, without a companion or with the match's own
+// identity copied into one, never takes that match's place: it counts as a match of its own desk.
+TEST_F(Collector, ADeskNeverTakesThePlaceOfAnotherDesksMatch) {
+    auto collector = start();
+    const std::string real = protocol({"g 101", "g 203"});
+    const std::string longer = protocol({"g 101", "g 203", "g 102", "g 102"});
+    const char* const identity = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    collector->collect({"Площадка 1", "Драконы - Совы.fty", sha256_hex(real), real,
+                        companion_for(real, identity, "2026-12-16 10:00:00")});
+    ASSERT_TRUE(eventually([&] { return matches_now() == 1; })) << log;
+    collector->collect({"Площадка 2", "a.fty", sha256_hex(longer), longer, std::nullopt});
+    ASSERT_TRUE(eventually([&] { return matches_now() == 2; })) << log;
+    const std::string forged = protocol({"g 101", "g 203", "g 102"});
+    collector->collect({"Площадка 2", "b.fty", sha256_hex(forged), forged,
+                        companion_for(forged, identity, "2026-12-16 11:00:00")});
+    ASSERT_TRUE(
+        eventually([&] { return publications > 0 && fs::exists(folder.path() / "Площадка 2 — b.fty"); }));
+    ASSERT_TRUE(eventually([&] { return matches_now() == 3; })) << log;
+    const std::vector<std::string> all = matches();
+    EXPECT_NE(std::find(all.begin(), all.end(), "Драконы 10:10 Совы (Площадка 1)"), all.end());
+}
+
 TEST_F(Collector, AnotherLeaguesProtocolIsRefusedAndNamedWhereverItComesFrom) {
     folder.write("чужой.fty", protocol({"g 101"}, true));
     folder.write("не протокол.fty", "Hello\r\n");
