@@ -40,6 +40,13 @@ std::string companion_file(const TCompanion& companion) {
     for (const auto& [row, command] : companion.entered) {
         file += journal_line({"entered", std::to_string(row), command});
     }
+    if (!companion.uncounted.empty()) {
+        TJournalRecord uncounted{"uncounted"};
+        for (const int row : companion.uncounted) {
+            uncounted.push_back(std::to_string(row));
+        }
+        file += journal_line(uncounted);
+    }
     return file;
 }
 
@@ -88,6 +95,13 @@ std::optional<TCompanion> read_companion(std::string_view bytes) {
             for (std::size_t i = 1; i < record.size(); ++i) {
                 if (const auto pair = position_pair(record[i])) {
                     companion.positions[pair->first] = pair->second;
+                }
+            }
+        } else if (record[0] == "uncounted") {
+            for (std::size_t i = 1; i < record.size(); ++i) {
+                const std::optional<int64_t> row = parse_decimal(record[i]);
+                if (row && *row >= 1 && *row <= INT32_MAX) {
+                    companion.uncounted.insert(static_cast<int>(*row));
                 }
             }
         } else if (record[0] == "entered" && record.size() == 3 && !record[2].empty()) {

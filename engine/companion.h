@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,7 @@ struct TCompanion {
     std::optional<TMatchParticulars> particulars;
     std::map<int32_t, int> positions;    // player id -> position, for players with several roles
     std::map<int, std::string> entered;  // log row -> the command it was entered with
+    std::set<int> uncounted;             // log rows holding a command that counted nothing
 };
 
 std::filesystem::path companion_path(const std::filesystem::path& protocol);

@@ -58,6 +58,7 @@ TGathered gathered(const std::filesystem::path& file, TProtocol protocol, const 
         result.identity = companion->identity;
         result.companion = true;
         result.saved = companion->saved;
+        result.protocol.uncounted = companion->uncounted;
     } else {
         result.identity = identity_of_bytes(bytes);
         result.saved = file_time_text(file);

@@ -434,8 +434,12 @@ std::vector<std::string> TMatchSession::open_protocol(const TProtocol& protocol,
     }
     // An empty match and nothing pending, then the match of the file.
     clear_match();
+    TProtocol saved = protocol;
+    if (companion) {
+        saved.uncounted = companion->uncounted;
+    }
     const std::vector<std::string> problems = rebuild_from_protocol(
-        match_, log_, *engine_, protocol,
+        match_, log_, *engine_, saved,
         [this, &companion](const TPlayer& player, const TTeam& team, const std::vector<std::string>& roles) {
             if (companion) {  // the position he played, as the desk that saved the match knew it
                 if (const auto known = companion->positions.find(player.id);
@@ -519,6 +523,11 @@ TCompanion TMatchSession::companion_of_match(const std::string& bytes) const {
     for (int row = 1; row < log_.row_count(); ++row) {
         if (log_.corrected(row)) {
             companion.entered[row] = *log_.entered(row);
+        }
+        // A command this desk does not count (a catch the referees were never asked to confirm, a
+        // refused correction) must not count where the file is read back either.
+        if (!log_.counted(row) && read_command(match_, log_.cell(row, log_code_column)).command) {
+            companion.uncounted.insert(row);
         }
     }
     return companion;

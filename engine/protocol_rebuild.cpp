@@ -164,7 +164,7 @@ std::vector<std::string> rebuild_from_protocol(TMatch& match, TLogRows& log, TMa
             log.set_cell(row, column, rows[i][static_cast<std::size_t>(column)]);
         }
         const std::string& code = rows[i][log_code_column];
-        if (trim_spaces(code).empty()) {
+        if (trim_spaces(code).empty() || protocol.uncounted.contains(row)) {
             continue;
         }
         const std::string& time = rows[i][log_time_column];

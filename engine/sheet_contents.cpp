@@ -108,8 +108,12 @@ TSheetContents sheet_contents(const TMatch& league, const TProtocol& protocol, c
         return std::array<int32_t, 2>{first != nullptr ? first->score : 0,
                                       second != nullptr ? second->score : 0};
     };
+    TProtocol saved = protocol;
+    if (companion) {
+        saved.uncounted = companion->uncounted;
+    }
     rebuild_from_protocol(
-        match, log, engine, protocol,
+        match, log, engine, saved,
         [&](const TPlayer& player, const TTeam&, const std::vector<std::string>& roles) {
             if (companion) {
                 if (const auto known = companion->positions.find(player.id);

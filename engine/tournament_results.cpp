@@ -15,9 +15,9 @@ auto at_file(T& gathered, const std::filesystem::path& file) {
 
 void TTournamentResults::put(const std::filesystem::path& file, TProtocol protocol, const std::string& bytes,
                              const std::string& source) {
-    TMatchTotals totals = tournament_.count(protocol);
-    TGathered read = gathered(file, std::move(protocol), bytes);
+    TGathered read = gathered(file, std::move(protocol), bytes);  // with its companion's say
     read.source = source;
+    TMatchTotals totals = tournament_.count(read.protocol);
     const auto at = at_file(gathered_, file);
     const auto index = at - gathered_.begin();
     if (at != gathered_.end() && at->file == file) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ struct TProtocol {
     std::vector<std::string> lineup;               // player ids as written
     std::vector<std::array<std::string, 4>> rows;  // UTF-8; the trailing row last
     std::vector<int> row_lines;                    // the file line each row begins on
+    // Rows that counted nothing at the desk that saved the file (its companion says so): read back,
+    // they count nothing either, whatever command they hold.
+    std::set<int> uncounted;
 };
 
 struct TProtocolRead {

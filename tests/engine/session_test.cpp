@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "encoding.h"
 #include "lineups.h"
+#include "match_collection.h"
 #include "match_session.h"
 #include "protocol.h"
 #include "protocol_reader.h"
@@ -424,6 +425,43 @@ TEST_F(Session, TheSavedStateFollowsUndoAndRedo) {
     session.choose_event_type(0);
     session.pick_player(1, "4");
     EXPECT_TRUE(session.has_unsaved_changes());
+}
+
+// A catch killed while the referees were asked comes back counting nothing: saved as it is, it
+// counts nothing wherever the protocol is read back with its companion, as at the desk.
+TEST_F(Session, ACommandThatCountsNothingAtTheDeskCountsNothingReadBack) {
+    namespace fs = std::filesystem;
+    set_up_match();
+    goal(301);
+    const fs::path killed = config.path() / "killed.ftj";
+    script.on_question = [&] {  // the referees' question: the desk is killed while it stands open
+        if (!fs::exists(killed)) {
+            fs::copy_file(session.journal_path(), killed);
+        }
+    };
+    script.referees = {true};
+    session.choose_event_type(3);
+    session.pick_player(2, "3");
+    ASSERT_TRUE(fs::exists(killed));
+
+    TMatchSession again;
+    again.load_configuration(config.path());
+    ASSERT_TRUE(again.restore_journal(killed).restored);
+    ASSERT_EQ(again.log().cell(2, log_code_column), "s 503");
+    ASSERT_FALSE(again.log().counted(2));
+    const fs::path path = config.path() / "match.fty";
+    ASSERT_EQ(again.save_protocol(path).error, std::nullopt);
+
+    const std::string bytes = read_file(path);
+    TMatchSession reader;
+    reader.load_configuration(config.path());
+    const TProtocolRead read = read_protocol(bytes, reader.match());
+    ASSERT_TRUE(read.protocol.has_value()) << read.problem;
+    reader.open_protocol(*read.protocol, path, protocol_identity(path, bytes), companion_of(path, bytes));
+    EXPECT_EQ(find_team(reader.match(), 3)->score, 10);
+    EXPECT_EQ(find_team(reader.match(), 5)->score, 0);
+    EXPECT_FALSE(reader.log().counted(2));
+    EXPECT_EQ(gathered(path, *read.protocol, bytes).protocol.uncounted, std::set<int>{2});
 }
 
 // Every protocol the desk saves is offered by its board from then on, also by the desk started
