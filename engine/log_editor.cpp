@@ -165,9 +165,9 @@ void TLogEditor::take_changes() {
         // answer, but the text is only ever written over what it was typed on).
         return;
     }
-    if (answers.snitch_denied) {
-        // A catch typed over a row the referees do not confirm changes nothing: the row keeps what
-        // it held and counted. Only a catch being entered goes with its row.
+    if (answers.snitch_denied && !trim_spaces(old_code).empty()) {
+        // A catch typed over an event's row that the referees do not confirm changes nothing: the
+        // row keeps what it held and counted. Only a catch being entered goes with its row.
         host_.show_notice(catch_not_confirmed);
         return;
     }
@@ -190,8 +190,15 @@ void TLogEditor::take_changes() {
         refused_row_ = row;
         return;
     }
+    const int rows_before = log_.row_count();
     engine_.apply_answered(*read.command, row, answers);
     host_.show_notice(with_value(applied, new_code));
+    if (log_.row_count() != rows_before) {
+        // A catch entered in the empty row that the referees did not confirm took its row away:
+        // nothing is left to edit there.
+        row_removed(row);
+        return;
+    }
     log_.set_counted(row, read.command);
     log_.set_cell(row, log_description_column, describe(engine_.match(), *read.command));
     if (log_.cell(row, log_time_column).empty()) {
