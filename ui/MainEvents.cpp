@@ -143,11 +143,20 @@ void TMainForm::session_changed(const TSessionChange& change) {
             lbShort1->setText(to_qstring(first->shortname));
             lbShort2->setText(to_qstring(second->shortname));
         }
-    }
-    if (change.teams) {
-        // A match set up or restored: the entry and the log are open from now on.
-        lbEvents->setEnabled(true);
-        lbAllEvents->setEnabled(true);
+        // A match set up or restored opens the entry and the log; the desk cleared for the next match
+        // (and that set-up abandoned) shows no team and takes no event, as at its start.
+        const bool match = first != nullptr && second != nullptr;
+        if (!match) {
+            for (QLabel* title : {lbTitle1, lbTitle2, lbShort1, lbShort2}) {
+                title->setText(title == lbTitle1 || title == lbShort1 ? QStringLiteral("Команда 1")
+                                                                      : QStringLiteral("Команда 2"));
+                title->setToolTip({});
+            }
+            lbScore1->setText(QStringLiteral("0"));
+            lbScore2->setText(QStringLiteral("0"));
+        }
+        lbEvents->setEnabled(match);
+        lbAllEvents->setEnabled(match);
         lbEvents->viewport()->update();  // the keys beside the types
     }
     if (change.settings) {

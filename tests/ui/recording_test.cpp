@@ -362,6 +362,28 @@ TEST_F(Recording, TheClockStandsAtTheMomentPlayStopped) {
     EXPECT_TRUE(log_view()->viewport()->rect().contains(log_view()->visualRect(entered)));
 }
 
+// «Следующий матч», its match not saved, and then no teams chosen: the desk shows no team and no
+// score, as at its start, and takes no event until a match is set up.
+TEST_F(Recording, TheNextMatchAbandonedLeavesAnEmptyDesk) {
+    click_type(0);
+    click_player(301);
+    {
+        TModalScript script({TModalScript::press(QMessageBox::No),
+                             [](QWidget* modal, TModalScript&) { QTest::keyClick(modal, Qt::Key_Escape); }});
+        control<QAction>(*form, "NextMatch")->trigger();
+        ASSERT_EQ(script.answered(), 2);
+    }
+    EXPECT_EQ(log_rows(), 2);
+    for (const char* name : {"lbTitle1", "lbShort1"}) {
+        EXPECT_EQ(control<QLabel>(*form, name)->text(), "Команда 1") << name;
+    }
+    for (const char* name : {"lbScore1", "lbScore2"}) {
+        EXPECT_EQ(control<QLabel>(*form, name)->text(), "0") << name;
+    }
+    EXPECT_FALSE(control<QWidget>(*form, "lbEvents")->isEnabled());
+    EXPECT_FALSE(control<QWidget>(*form, "lbAllEvents")->isEnabled());
+}
+
 // Two matches in a row on one desk: «Следующий матч» saves the first (after its question), then
 // the second starts from nothing. Each protocol is what a run of its own writes.
 TEST_F(Recording, TheNextMatchStartsFromNothingAndEachProtocolIsItsOwn) {
