@@ -33,11 +33,14 @@ bool side_of(const TJson* value, TScoreboard::TSide& side) {
     const std::optional<std::string> name = text_of(value->find("name"), 200);
     const std::optional<std::string> shortname = text_of(value->find("short"), 60);
     const TJson* score = value->find("score");
-    const std::optional<int64_t> points = score != nullptr ? score->integer() : std::nullopt;
+    std::optional<int64_t> points;
+    if (score != nullptr) {
+        points = score->integer();
+    }
     if (!name || !shortname || !points || *points < -1000000 || *points > 1000000) {
         return false;
     }
-    side = {*name, *shortname, static_cast<int>(*points)};
+    side = {*name, *shortname, static_cast<int>(points.value_or(0))};
     return true;
 }
 
@@ -223,8 +226,8 @@ void TDeskFollower::list_answered(TClock::time_point now) {
         const std::optional<std::string> sha256 = text_of(item.find("sha256"), 64);
         const TJson* size = item.find("size");
         const TJson* companion = item.find("companion");
-        const std::optional<int64_t> bytes = size != nullptr ? size->integer() : std::nullopt;
-        if (!name || !sha256 || !is_sha256(*sha256) || !bytes || *bytes <= 0 || companion == nullptr ||
+        const int64_t bytes = size != nullptr ? size->integer().value_or(0) : 0;
+        if (!name || !sha256 || !is_sha256(*sha256) || bytes <= 0 || companion == nullptr ||
             !companion->boolean()) {
             continue;  // not an offer: passed over, the rest read
         }
@@ -234,7 +237,7 @@ void TDeskFollower::list_answered(TClock::time_point now) {
                                         [&](const TOffer& offer) { return offer.sha256 == *sha256; }) ||
                             (fetching_ && fetching_->sha256 == *sha256);
         if (!waiting && !queued && sink_.wanted(*sha256)) {
-            to_fetch_.push_back({*name, *sha256, *companion->boolean(), static_cast<uint64_t>(*bytes)});
+            to_fetch_.push_back({*name, *sha256, *companion->boolean(), static_cast<uint64_t>(bytes)});
         }
     }
 }
