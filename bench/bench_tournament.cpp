@@ -269,7 +269,7 @@ int standings_of_a_thousand() {
         const fs::path file = folder / ("match-" + std::to_string(game) + ".fty");
         std::ofstream(file, std::ios::binary) << bytes;
         std::ofstream(companion_path(file), std::ios::binary)
-            << companion_file({identity(game), sha256_hex(bytes), bytes.size(), "2026-12-16 10:00:00"});
+            << companion_file(plain_companion(identity(game), bytes, "2026-12-16 10:00:00"));
     }
     // The desk that hands over the next ones, and when it handed each over.
     TSimulatedDesk desk;
@@ -292,7 +292,7 @@ int standings_of_a_thousand() {
         const std::string bytes = sample.protocol(next);
         const std::string name = "следующий " + std::to_string(next) + ".fty";
         desk.offer(name, bytes,
-                   companion_file({identity(next), sha256_hex(bytes), bytes.size(), "2026-12-16 11:00:00"}));
+                   companion_file(plain_companion(identity(next), bytes, "2026-12-16 11:00:00")));
         // Handed over when the desk has served its bytes (and then its companion): from then on it is
         // the tournament's.
         const int served = desk.fetched() + 2;

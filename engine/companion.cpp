@@ -132,6 +132,15 @@ std::optional<TCompanion> companion_of(const std::filesystem::path& protocol,
     return companion;
 }
 
+TCompanion plain_companion(std::string identity, std::string_view bytes, std::string saved) {
+    TCompanion companion;
+    companion.identity = std::move(identity);
+    companion.protocol_sha256 = sha256_hex(bytes);
+    companion.protocol_size = bytes.size();
+    companion.saved = std::move(saved);
+    return companion;
+}
+
 std::string identity_of_bytes(std::string_view protocol_bytes) {
     return sha256_hex(protocol_bytes).substr(0, 32);
 }

@@ -44,6 +44,9 @@ struct TCompanion {
     std::set<int> uncounted;             // log rows holding a command that counted nothing
 };
 
+// The companion of the protocol `bytes`, saying only its identity and when it was saved.
+TCompanion plain_companion(std::string identity, std::string_view bytes, std::string saved);
+
 std::filesystem::path companion_path(const std::filesystem::path& protocol);
 std::string companion_file(const TCompanion& companion);
 // Nothing when the bytes are no companion file (or a damaged one).

@@ -21,7 +21,7 @@ protected:
     // A protocol "saved" as the desk saves one: its bytes and its companion beside it.
     void save(const fs::path& path, const std::string& bytes, const std::string& identity) {
         folder.write(fs::relative(path, folder.path()).string(), bytes);
-        TCompanion companion{identity, sha256_hex(bytes), bytes.size(), "2026-12-16 10:00:00"};
+        const TCompanion companion = plain_companion(identity, bytes, "2026-12-16 10:00:00");
         folder.write(fs::relative(companion_path(path), folder.path()).string(), companion_file(companion));
         EXPECT_EQ(list.saved(path), std::nullopt);
     }

@@ -277,7 +277,7 @@ TEST_F(Stats, ResultsFollowTheProtocolsAsTheyComeAndGo) {
         folder.write("collected/" + name, bytes);
         if (identity != nullptr) {
             folder.write("collected/" + companion_path(name).string(),
-                         companion_file(TCompanion{identity, sha256_hex(bytes), bytes.size(), saved}));
+                         companion_file(plain_companion(identity, bytes, saved)));
         }
         const TProtocolRead read = read_league_protocol(bytes, results.tournament().league());
         ASSERT_TRUE(read.protocol) << read.problem;

@@ -41,7 +41,7 @@ std::string protocol(const std::vector<std::string>& commands, bool named = fals
 }
 
 std::string companion_for(const std::string& bytes, const char* identity, const char* saved) {
-    return companion_file(TCompanion{identity, sha256_hex(bytes), bytes.size(), saved});
+    return companion_file(plain_companion(identity, bytes, saved));
 }
 
 // A collector of its own folder, and what it published, as the page and the log would have it.
