@@ -16,13 +16,13 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTableView>
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
 #include <thread>
 
+#include "ButtonGlyphs.h"
 #include "EventLogModel.h"
 #include "EventTypeDelegate.h"
 #include "StartTeamsUnit.h"
@@ -273,7 +273,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::show_clock_button() {
     const bool running = session_->clock_running();
     btControlTime->setText(QString::fromUtf8(running ? clock_stop_caption : clock_start_caption));
-    btControlTime->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+    btControlTime->setIcon(button_glyph(running ? TButtonGlyph::stop : TButtonGlyph::start));
 }
 
 void TMainForm::Timer1Timer() {

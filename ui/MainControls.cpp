@@ -7,11 +7,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 
+#include "ButtonGlyphs.h"
 #include "ClockLabel.h"
 #include "EventLogModel.h"
 #include "EventTypeDelegate.h"
@@ -131,7 +131,7 @@ void TMainForm::build_controls() {
     btRewindTime = new QPushButton(QStringLiteral("Сбросить"), Panel2);
     btRewindTime->setObjectName(QStringLiteral("btRewindTime"));
     btRewindTime->setGeometry(124, 34, 109, 25);
-    btRewindTime->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    btRewindTime->setIcon(button_glyph(TButtonGlyph::reset));
     for (QPushButton* button : {btControlTime, btRewindTime}) {
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::TabFocus);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -158,6 +159,44 @@ TEST(MainWindow, TheClocksShowTheTimeOfDayAndTickOnlyWhenTheyCanChange) {
     EXPECT_EQ(timer->interval(), 100);
     form.btControlTimeClick();
     expect_next_second();
+}
+
+// The clock buttons' signs are drawn by the desk: on a clear ground, and the start button's turning
+// into a stop sign while the clock runs.
+TEST(MainWindow, TheClockButtonsShowWhatTheyDo) {
+    TConfigFolder config;
+    TMainForm form(config.path());
+    show_and_activate(form);
+    auto* control_time = control<QPushButton>(form, "btControlTime");
+    auto* rewind_time = control<QPushButton>(form, "btRewindTime");
+    const auto sign = [](QPushButton* button) {
+        return button->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto opaque_pixels = [](const QImage& image) {
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                opaque += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+            }
+        }
+        return opaque;
+    };
+    const QImage start = sign(control_time);
+    const QImage reset = sign(rewind_time);
+    for (const QImage& image : {start, reset}) {
+        ASSERT_EQ(image.size(), QSize(16, 16));
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);  // the corners are the button's own
+        EXPECT_EQ(qAlpha(image.pixel(15, 15)), 0);
+        EXPECT_GT(opaque_pixels(image), 20);
+    }
+    EXPECT_NE(start, reset);
+
+    QTest::mouseClick(control_time, Qt::LeftButton);
+    const QImage stop = sign(control_time);
+    EXPECT_NE(stop, start);
+    EXPECT_GT(opaque_pixels(stop), opaque_pixels(start));  // a square fills more than a triangle
+    QTest::mouseClick(control_time, Qt::LeftButton);
+    EXPECT_EQ(sign(control_time), start);
 }
 
 TEST(MainWindow, MenuCaptionsShortcutsAndSettings) {
