@@ -225,9 +225,10 @@ bool TTournamentCollector::rescan() {
         const auto known = files_.find(path);
         const bool as_read = known != files_.end()
                                  ? known->second.state == state
-                                 : std::any_of(refused_.begin(), refused_.end(), [&](const TRefused& each) {
-                                       return each.path == path && each.state == state;
-                                   });
+                                 : std::any_of(refused_.begin(), refused_.end(),
+                                               [&path = path, &state = state](const TRefused& each) {
+                                                   return each.path == path && each.state == state;
+                                               });
         if (!as_read) {
             changed = read_file(path, state) || changed;
         }

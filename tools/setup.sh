@@ -58,6 +58,8 @@ configure_and_build() {
     local options=(-G Ninja -DFIELDTALLY_WERROR="$werror" "$@")
     local stamp="$dir/.fieldtally-options"
     if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${options[*]}" ]; then
+        # Configured afresh: a cache keeps what no option names any more (another compiler, say).
+        rm -f "$dir/CMakeCache.txt"
         cmake -S "$root" -B "$dir" "${options[@]}" >/dev/null
         echo "${options[*]}" >"$stamp"
     fi
@@ -84,7 +86,10 @@ require_built_tests() {
     done
 }
 
-# The fuzz targets' configuration, the same for the test command's short runs and long ones.
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer, built by clang (in half the time
+# GCC takes) with the fuzz targets beside it for the test command's short runs.
+sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DFIELDTALLY_SANITIZE=ON -DFIELDTALLY_TESTS=ON)
+# The fuzz targets alone, optimised, for the long runs (tools/fuzz.sh).
 fuzz_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DFIELDTALLY_FUZZ=ON)
 
 if [ "${fuzz_only:-}" = "yes" ]; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Fieldtally (installing what is missing) and runs every test through CTest: the whole
 # suite (window tests on the offscreen platform), the same suite built with AddressSanitizer
-# and UndefinedBehaviorSanitizer, a short bounded run of each fuzz target, and the package
-# installed on a clean Debian 12.
+# and UndefinedBehaviorSanitizer with a short bounded run of each fuzz target beside it, and the
+# package installed on a clean Debian 12.
 set -euo pipefail
 for_tests=yes
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -19,15 +19,10 @@ ctest --test-dir "$build" --output-on-failure --no-tests=error --tests-regex cle
 clean_install=$!
 trap 'kill "$clean_install" 2>/dev/null || true; rm -f "$clean_log"' EXIT  # a stage failed: not left behind
 
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-configure_and_build "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DFIELDTALLY_SANITIZE=ON -DFIELDTALLY_TESTS=ON
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target"
+configure_and_build "$root/build-sanitize" "${sanitize_options[@]}"
 require_built_tests "$root/build-sanitize"
-ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel 2 --no-tests=error
-
-echo "== fuzzing, a short bounded run of each target"
-configure_and_build "$root/build-fuzz" "${fuzz_options[@]}"
-require_built_tests "$root/build-fuzz"
-ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel 2 --no-tests=error  # each for a set time
+ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel 2 --no-tests=error  # fuzz targets for a set time
 
 echo "== the package on a clean Debian 12"
 clean_status=0

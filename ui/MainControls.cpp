@@ -279,7 +279,7 @@ void TMainForm::build_menu() {
         addAction(action);  // shortcuts work while the menu is closed
         return action;
     };
-    auto add_setting = [this](QMenu* menu, const char* name, const char* text, bool on) {
+    auto add_setting = [](QMenu* menu, const char* name, const char* text, bool on) {
         auto* action = menu->addAction(QString::fromUtf8(text));
         action->setObjectName(QString::fromLatin1(name));
         action->setCheckable(true);  // each click reverses the mark

@@ -204,8 +204,8 @@ TEST_F(Restore, TheMenuListsEveryJournalKeptAndRestoresTheChosenOne) {
 
 // The clock ran when the program was killed: offered as it would stand now, and said which.
 TEST_F(Restore, ARunningClockIsOfferedAsItWouldStandNow) {
-    const int64_t epoch = 1765791912000;
-    form->session().set_wall_clock([this, epoch] { return epoch + now; });
+    constexpr int64_t epoch = 1765791912000;
+    form->session().set_wall_clock([this] { return epoch + now; });
     if (!form->session().clock_running()) {
         QTest::mouseClick(control<QPushButton>(*form, "btControlTime"), Qt::LeftButton);
     }
@@ -216,7 +216,7 @@ TEST_F(Restore, ARunningClockIsOfferedAsItWouldStandNow) {
     const uint32_t recorded = match_time(form->match(), now);
     now += 30000;
     auto again = std::make_unique<TMainForm>(config.path());
-    again->session().set_wall_clock([this, epoch] { return epoch + now; });
+    again->session().set_wall_clock([this] { return epoch + now; });
     TModalScript script({TModalScript::press(QMessageBox::Yes), TModalScript::press(QMessageBox::Yes)});
     again->offer_restore();
     ASSERT_EQ(script.seen.size(), 2);
