@@ -164,12 +164,18 @@ TPages::TPages(const TSheetContents& sheet, const QPaintDevice& device)
 double TPages::text(QPainter* painter, const QFont& font, const QRectF& area, int flags,
                     const QString& text) const {
     const QFontMetricsF metrics(font, &device_);
-    const QRectF needed = metrics.boundingRect(QRectF(area.left(), area.top(), area.width(), 1e9),
-                                               flags | Qt::TextWordWrap, text);
+    const QRectF unbounded(area.left(), area.top(), area.width(), 1e9);
+    // Broken at spaces; a text with a word wider than its column (a name typed without a space) is
+    // broken where it must be instead, rather than run past the column and be cut off the paper.
+    int wrap = Qt::TextWordWrap;
+    QRectF needed = metrics.boundingRect(unbounded, flags | wrap, text);
+    if (needed.width() > area.width() + 0.5) {
+        wrap = Qt::TextWrapAnywhere;
+        needed = metrics.boundingRect(unbounded, flags | wrap, text);
+    }
     if (painter != nullptr) {
         painter->setFont(font);
-        painter->drawText(QRectF(area.left(), area.top(), area.width(), needed.height()),
-                          flags | Qt::TextWordWrap, text);
+        painter->drawText(QRectF(area.left(), area.top(), area.width(), needed.height()), flags | wrap, text);
     }
     return std::max(needed.height(), metrics.height());
 }

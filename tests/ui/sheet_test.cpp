@@ -195,6 +195,37 @@ TEST_F(GameSheetPdf, TheLargestSquadsTakeOnePageForFortyEventsAndTwoForAHundredA
     }
 }
 
+// A name typed without a space, wider than its column, is broken over lines, never cut off the paper:
+// read back from each half of the page, it is there whole after its label.
+TEST_F(GameSheetPdf, ANameWiderThanItsColumnIsBrokenNotCut) {
+    match.set_up(1, 2);
+    match.play(4);
+    TMatchParticulars named = officials();
+    named.kickoff = match.session.particulars().kickoff;
+    const QString tournament =
+        QStringLiteral("Межрегиональныйоткрытыйчемпионатпоквиддичусредишкольныхкоманд");
+    const QString referee = QStringLiteral("Константинопольскийвысокопревосходительствоиванидзеандреевич");
+    named.tournament = tournament.toStdString();
+    named.head_referee = referee.toStdString();
+    match.session.set_particulars(named);
+    const fs::path pdf = sheet_pdf(match.save());
+    const auto half = [&pdf](int left) {
+        const TRun run = run_program(
+            QStringLiteral("pdftotext"),
+            {QStringLiteral("-x"), QString::number(left), QStringLiteral("-y"), QStringLiteral("0"),
+             QStringLiteral("-W"), QStringLiteral("297"), QStringLiteral("-H"), QStringLiteral("300"),
+             QString::fromStdString(pdf.string()), QStringLiteral("-")});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        return QString(run.out).remove(QRegularExpression(QStringLiteral("\\s")));
+    };
+    const QString left = half(0);
+    const QString right = half(298);
+    EXPECT_TRUE(left.contains(QStringLiteral("Турнир:") + tournament)) << left.toStdString();
+    EXPECT_TRUE(right.contains(QStringLiteral("Главныйсудья:") + referee)) << right.toStdString();
+    // The other officials keep their lines below it.
+    EXPECT_TRUE(right.contains(QStringLiteral("Секретарь:СмирноваАнна"))) << right.toStdString();
+}
+
 TEST_F(GameSheetPdf, WithoutItsCompanionTheSheetHasLinesToFillInByHand) {
     match.set_up(1, 2);
     match.play(10);
