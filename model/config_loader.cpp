@@ -80,11 +80,13 @@ std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& team
     struct TRead {
         std::unique_ptr<TTeam> team;
         std::vector<TLoadIssue> skipped;
+        std::string file_name;
     };
     std::vector<TRead> read(entries.size());
     auto read_some = [&entries, &read](std::size_t first, std::size_t step) {
         for (std::size_t i = first; i < entries.size(); i += step) {
             const std::string file_name = entries[i].path().filename().string();
+            read[i].file_name = file_name;
             std::error_code kind_error;
             if (entries[i].is_directory(kind_error)) {
                 read[i].skipped.push_back({file_name, "", "", "это папка, а не файл команды"});
@@ -107,7 +109,9 @@ std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& team
     for (std::thread& helper : helpers) {
         helper.join();
     }
-    for (TRead& file : read) {
+    std::vector<std::size_t> read_from;  // the file each loaded team came from, by id
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        TRead& file = read[i];
         skipped.insert(skipped.end(), file.skipped.begin(), file.skipped.end());
         auto team = std::move(file.team);
         if (!team) {
@@ -116,8 +120,17 @@ std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& team
         const auto index = static_cast<std::size_t>(team->id);
         if (teams.size() < index + 1) {
             teams.resize(index + 1);
+            read_from.resize(index + 1);
         }
-        teams[index] = std::move(team);  // a later file with the same id replaces the earlier team
+        if (teams[index]) {
+            // A later file with the same id replaces the earlier team; the earlier one is said to be
+            // left out, so that a team does not vanish from the league without a word.
+            skipped.push_back({read[read_from[index]].file_name, "General", "id=" + std::to_string(index),
+                               "тот же номер команды у файла " + file.file_name +
+                                   ", прочитанного позже; загружена команда из него"});
+        }
+        teams[index] = std::move(team);
+        read_from[index] = i;
     }
     return teams;
 }

@@ -27,7 +27,7 @@ inline constexpr const char* default_choice_text = "Другой вариант"
 // Reads every "*.ini" file of `teams_dir` in name order, so that duplicate ids resolve the same
 // way on every machine. A missing folder gives an empty table. Team ids outside 0..255 and
 // player numbers outside 0..99 never size or index a table: they are left out and reported in
-// `skipped`, as are entries that are folders.
+// `skipped`, as are entries that are folders and a team replaced by a later file with its id.
 // A large folder is read on up to `threads` threads (0: every core, at most four).
 std::vector<std::unique_ptr<TTeam>> load_teams(const std::filesystem::path& teams_dir,
                                                std::vector<TLoadIssue>& skipped, std::size_t threads = 0);

@@ -99,7 +99,11 @@ TEST(LoadTeams, EdgeCasesOfTeamFiles) {
     folder.write("notes.txt", "[General]\nid=9\n");
     std::vector<TLoadIssue> skipped;
     const auto teams = load_teams(folder.path(), skipped);
-    EXPECT_TRUE(skipped.empty());
+    // The team replaced by a later file of its id is named, with the file that replaced it.
+    ASSERT_EQ(skipped.size(), 1u) << describe_load_issues(skipped);
+    EXPECT_EQ(describe_load_issues(skipped),
+              "Файл e_same_id_first.ini, секция [General], id=7: тот же номер команды у файла "
+              "f_same_id_later.INI, прочитанного позже; загружена команда из него\n");
     ASSERT_EQ(teams.size(), 9u);  // ids 0, 2, 5, 6, 7, 8; notes.txt is no team file
     for (int empty : {1, 3, 4}) {
         EXPECT_EQ(teams[empty], nullptr) << empty;

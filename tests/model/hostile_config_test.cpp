@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,13 +66,20 @@ TEST_F(HostileConfig, TeamFilesThatTryToBreakTheLoader) {
     EXPECT_EQ(teams[10]->players.size(), 4u);
     EXPECT_NE(teams[0], nullptr);  // no id at all: team 0, as the format says
 
-    // Every left-out team or player is named: three teams, and the players numbered 100..149.
+    // Every left-out team or player is named: three teams out of range, the team 0 of binary.ini
+    // that no_keys.ini (no id either) replaced, and the players numbered 100..149.
     int teams_skipped = 0;
     int players_skipped = 0;
     for (const TLoadIssue& issue : skipped) {
         (issue.section == "General" ? teams_skipped : players_skipped) += 1;
     }
-    EXPECT_EQ(teams_skipped, 3);
+    EXPECT_EQ(teams_skipped, 4);
+    EXPECT_EQ(std::count_if(skipped.begin(), skipped.end(),
+                            [](const TLoadIssue& issue) {
+                                return issue.file == "binary.ini" && issue.value == "id=0" &&
+                                       issue.reason.find("no_keys.ini") != std::string::npos;
+                            }),
+              1);
     EXPECT_EQ(players_skipped, 5000 / 150 * 50 + std::max(0, 5000 % 150 - 100 + 1));
 }
 
