@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,20 @@ TCommandLine read_command_line(const std::vector<std::string>& arguments, bool a
     return line;
 }
 
+// The arguments the toolkit has left, read strictly; a wrong one is said on the terminal.
+std::optional<TCommandLine> read_left_by_toolkit() {
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+        arguments.push_back(argument.toLocal8Bit().toStdString());
+    }
+    TCommandLine line = read_command_line(arguments, true);
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "fieldtally: %s\n%s", line.error.c_str(), usage_text);
+        return std::nullopt;
+    }
+    return line;
+}
+
 // Where the desktop keeps a user's configuration, as the window finds it.
 std::filesystem::path config_home() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
@@ -149,19 +164,14 @@ int main(int argc, char* argv[]) {
             }
         });
         QGuiApplication app(argc, argv);
-        std::vector<std::string> arguments;
-        for (const QString& argument : QCoreApplication::arguments().mid(1)) {
-            arguments.push_back(argument.toLocal8Bit().toStdString());
-        }
-        const TCommandLine line = read_command_line(arguments, true);
-        if (!line.error.empty()) {
-            std::fprintf(stderr, "fieldtally: %s\n%s", line.error.c_str(), usage_text);
+        const std::optional<TCommandLine> line = read_left_by_toolkit();
+        if (!line) {
             return 2;
         }
         // The league the window reads: beside the program, or the user's configuration folder.
         return run_sheet(
             configuration_to_read(QCoreApplication::applicationDirPath().toStdString(), config_home()),
-            line.sheet, line.output, std::cout, std::cerr);
+            line->sheet, line->output, std::cout, std::cerr);
     }
     if (display_missing()) {
         std::fprintf(
@@ -173,15 +183,10 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     install_russian_translation(app);
-    std::vector<std::string> arguments;
-    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
-        arguments.push_back(argument.toLocal8Bit().toStdString());
-    }
-    const TCommandLine line = read_command_line(arguments, true);
-    if (!line.error.empty()) {
-        std::fprintf(stderr, "fieldtally: %s\n%s", line.error.c_str(), usage_text);
+    const std::optional<TCommandLine> line = read_left_by_toolkit();
+    if (!line) {
         return 2;
     }
     return run_fieldtally(app, QCoreApplication::applicationDirPath().toStdString(),
-                          QString::fromLocal8Bit(line.protocol.c_str()), line.board_port);
+                          QString::fromLocal8Bit(line->protocol.c_str()), line->board_port);
 }
