@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A long run of one fuzz target, beyond the test command's short ones: INPUTS inputs in all
-# (10,000,000 unless given) shared among WORKERS processes (2 unless given) fuzzing one corpus, the
-# one the short runs grow, under both sanitizers. Prints the totals at the end; a fault stops every
+# (10,000,000 unless given) shared among WORKERS processes (2 unless given) fuzzing one corpus, from
+# the seeds and what the short runs found, under both sanitizers. Prints the totals at the end; a fault stops every
 # worker and leaves its input as crash-… (or timeout-…, oom-…) in build-fuzz/long/TARGET/.
 #   bash tools/fuzz.sh fuzz_log_editing [INPUTS] [WORKERS]
 # A run takes hours for the deep targets; leave it be: a worker stopped and resumed (SIGSTOP,
@@ -35,6 +35,11 @@ export ASAN_OPTIONS
 IFS=';' read -r -a options <<<"$(cached FIELDTALLY_FUZZ_OPTIONS)"
 corpus="$fuzz/fuzz/corpus/$target"
 seeds="$root/fuzz/seeds/$target"
+# What the test command's short runs found (in the sanitizers' build), read as seeds are.
+short_runs=()
+if [ -d "$root/build-sanitize/fuzz/corpus/$target" ]; then
+    short_runs=("$root/build-sanitize/fuzz/corpus/$target")
+fi
 keep_folder="${FIELDTALLY_FUZZ_KEEP:-${XDG_CACHE_HOME:-$HOME/.cache}/fieldtally-fuzz}"
 mkdir -p "$keep_folder"
 kept="$keep_folder/$target.tgz"
@@ -76,8 +81,8 @@ pids=()
 for ((w = 1; w <= workers; w++)); do
     share=$((inputs / workers + (w == 1 ? inputs % workers : 0)))
     # New inputs go to the shared corpus, where the other workers pick them up as they go.
-    "$fuzz/fuzz/$target" "$corpus" "$seeds" -runs="$share" "${options[@]}" -artifact_prefix="$out/" \
-        -interrupt_exit_code="$interrupted" >"$out/worker-$w.log" 2>&1 &
+    "$fuzz/fuzz/$target" "$corpus" "$seeds" "${short_runs[@]}" -runs="$share" "${options[@]}" \
+        -artifact_prefix="$out/" -interrupt_exit_code="$interrupted" >"$out/worker-$w.log" 2>&1 &
     pids+=($!)
 done
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT

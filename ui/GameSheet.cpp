@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextLayout>
+#include <QTextOption>
 #include <array>
 #include <vector>
 
@@ -164,18 +166,33 @@ TPages::TPages(const TSheetContents& sheet, const QPaintDevice& device)
 double TPages::text(QPainter* painter, const QFont& font, const QRectF& area, int flags,
                     const QString& text) const {
     const QFontMetricsF metrics(font, &device_);
-    const QRectF unbounded(area.left(), area.top(), area.width(), 1e9);
-    // Broken at spaces; a text with a word wider than its column (a name typed without a space) is
-    // broken where it must be instead, rather than run past the column and be cut off the paper.
-    int wrap = Qt::TextWordWrap;
-    QRectF needed = metrics.boundingRect(unbounded, flags | wrap, text);
+    const QRectF needed = metrics.boundingRect(QRectF(area.left(), area.top(), area.width(), 1e9),
+                                               flags | Qt::TextWordWrap, text);
     if (needed.width() > area.width() + 0.5) {
-        wrap = Qt::TextWrapAnywhere;
-        needed = metrics.boundingRect(unbounded, flags | wrap, text);
+        // A word wider than its column (a name typed without a space) would run past the column and
+        // off the paper: such a text is broken at its spaces where it can be, and inside the word
+        // where it must.
+        QTextLayout layout(text, font, &device_);
+        QTextOption option(Qt::Alignment(flags) & Qt::AlignHorizontal_Mask);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        double height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(area.width());
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        if (painter != nullptr) {
+            layout.draw(painter, area.topLeft());
+        }
+        return std::max(height, metrics.height());
     }
     if (painter != nullptr) {
         painter->setFont(font);
-        painter->drawText(QRectF(area.left(), area.top(), area.width(), needed.height()), flags | wrap, text);
+        painter->drawText(QRectF(area.left(), area.top(), area.width(), needed.height()),
+                          flags | Qt::TextWordWrap, text);
     }
     return std::max(needed.height(), metrics.height());
 }

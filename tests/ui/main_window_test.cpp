@@ -170,7 +170,7 @@ TEST(MainWindow, TheClockButtonsShowWhatTheyDo) {
     auto* control_time = control<QPushButton>(form, "btControlTime");
     auto* rewind_time = control<QPushButton>(form, "btRewindTime");
     const auto sign = [](QPushButton* button) {
-        return button->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        return button->icon().pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
     };
     const auto opaque_pixels = [](const QImage& image) {
         int opaque = 0;

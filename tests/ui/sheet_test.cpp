@@ -204,7 +204,8 @@ TEST_F(GameSheetPdf, ANameWiderThanItsColumnIsBrokenNotCut) {
     named.kickoff = match.session.particulars().kickoff;
     const QString tournament =
         QStringLiteral("Межрегиональныйоткрытыйчемпионатпоквиддичусредишкольныхкоманд");
-    const QString referee = QStringLiteral("Константинопольскийвысокопревосходительствоиванидзеандреевич");
+    const QString referee =
+        QStringLiteral("Иван Петрович ") + QStringLiteral("Константинопольский").repeated(6);
     named.tournament = tournament.toStdString();
     named.head_referee = referee.toStdString();
     match.session.set_particulars(named);
@@ -216,14 +217,18 @@ TEST_F(GameSheetPdf, ANameWiderThanItsColumnIsBrokenNotCut) {
              QStringLiteral("-W"), QStringLiteral("297"), QStringLiteral("-H"), QStringLiteral("300"),
              QString::fromStdString(pdf.string()), QStringLiteral("-")});
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        return QString(run.out).remove(QRegularExpression(QStringLiteral("\\s")));
+        return run.out;
     };
+    const auto joined = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
     const QString left = half(0);
     const QString right = half(298);
-    EXPECT_TRUE(left.contains(QStringLiteral("Турнир:") + tournament)) << left.toStdString();
-    EXPECT_TRUE(right.contains(QStringLiteral("Главныйсудья:") + referee)) << right.toStdString();
+    EXPECT_TRUE(joined(left).contains(QStringLiteral("Турнир:") + tournament)) << left.toStdString();
+    EXPECT_TRUE(joined(right).contains(joined(QStringLiteral("Главный судья: ") + referee)))
+        << right.toStdString();
+    // Only the word that cannot fit is broken: the words before it stay whole, on their own line.
+    EXPECT_TRUE(right.contains(QStringLiteral("Главный судья: Иван Петрович\n"))) << right.toStdString();
     // The other officials keep their lines below it.
-    EXPECT_TRUE(right.contains(QStringLiteral("Секретарь:СмирноваАнна"))) << right.toStdString();
+    EXPECT_TRUE(right.contains(QStringLiteral("Секретарь: Смирнова Анна"))) << right.toStdString();
 }
 
 TEST_F(GameSheetPdf, WithoutItsCompanionTheSheetHasLinesToFillInByHand) {
