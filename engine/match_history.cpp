@@ -125,6 +125,10 @@ bool TMatchHistory::changes_something(const std::vector<TStep>& steps) const {
     };
     std::vector<TWritten> written;
     std::vector<std::pair<int, const std::array<std::string, log_columns>*>> removed;
+    // The command each row was entered with before the steps, for the rows whose mark they changed
+    // and the rows they removed.
+    std::vector<std::pair<int, const std::optional<std::string>*>> marked;
+    std::vector<std::pair<int, const std::optional<std::string>*>> removed_marks;
     auto first_write = [&written](int identity, int column) {
         return std::find_if(written.begin(), written.end(), [&](const TWritten& cell) {
             return cell.identity == identity && cell.column == column;
@@ -142,6 +146,7 @@ bool TMatchHistory::changes_something(const std::vector<TStep>& steps) const {
                 break;
             case TStep::TKind::remove:
                 removed.emplace_back(rows[at], &step.cells);
+                removed_marks.emplace_back(rows[at], &step.entered);
                 rows.erase(rows.begin() + step.row);
                 break;
             case TStep::TKind::cell: {
@@ -154,8 +159,15 @@ bool TMatchHistory::changes_something(const std::vector<TStep>& steps) const {
                 break;
             }
             case TStep::TKind::effect:
-            case TStep::TKind::entered:  // it comes with the cell or the count that it follows
                 break;
+            case TStep::TKind::entered: {
+                const int identity = moved ? rows[at] : step.row;
+                if (std::none_of(marked.begin(), marked.end(),
+                                 [identity](const auto& mark) { return mark.first == identity; })) {
+                    marked.emplace_back(identity, &step.entered_before);
+                }
+                break;
+            }
         }
     }
     if (std::any_of(written.begin(), written.end(), [&rows](const TWritten& cell) {
@@ -181,17 +193,53 @@ bool TMatchHistory::changes_something(const std::vector<TStep>& steps) const {
         }
         return {};
     };
+    // The command the row `identity` was entered with before the steps.
+    auto held_mark = [&](int identity) -> std::optional<std::string> {
+        for (const auto& [row, before] : marked) {
+            if (row == identity) {
+                return *before;
+            }
+        }
+        if (auto place = std::find(rows.begin(), rows.end(), identity); place != rows.end()) {
+            return log_.entered(static_cast<int>(place - rows.begin()));
+        }
+        for (const auto& [gone, mark] : removed_marks) {
+            if (gone == identity) {
+                return *mark;
+            }
+        }
+        return std::nullopt;
+    };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i] == static_cast<int>(i)) {
             continue;
         }
-        if (log_.counted(static_cast<int>(i))) {
+        // Another row in this place: a change unless it counts nothing and shows what the row
+        // there showed, its mark of a correction included.
+        if (log_.counted(static_cast<int>(i)) ||
+            log_.entered(static_cast<int>(i)) != held_mark(static_cast<int>(i))) {
             return true;
         }
         for (int column = 0; column < log_columns; ++column) {
             if (log_.cell(static_cast<int>(i), column) != held(static_cast<int>(i), column)) {
                 return true;
             }
+        }
+    }
+    // The same texts, but a row marked as corrected from another command than before (a row
+    // retyped after the one below it moved up): the record says so, and the change must be one
+    // that can be taken back with the rest.
+    for (const auto& [identity, before] : marked) {
+        int row = identity;
+        if (moved) {
+            const auto place = std::find(rows.begin(), rows.end(), identity);
+            if (place == rows.end()) {
+                continue;  // the row went again, its mark with it
+            }
+            row = static_cast<int>(place - rows.begin());
+        }
+        if (log_.entered(row) != *before) {
+            return true;
         }
     }
     return false;
