@@ -174,7 +174,9 @@ void TLogEditor::take_changes() {
     // What the row held is the command it was entered with, if it never counted one: the sheet
     // marks it corrected from here on, as long as it holds something else.
     log_.hand_edit_of(row, old_code);
-    if (row != refused_row_) {
+    // A row whose text was refused has been told so once; but if it counts a command now (its
+    // entry went on from the refused text to a whole one), that command is taken back all the same.
+    if (row != refused_row_ || log_.counted(row)) {
         take_back(row, old_code);
     }
     refused_row_ = -1;
