@@ -26,17 +26,19 @@ public:
         const auto at = [&box](qreal x, qreal y) {
             return QPointF(box.left() + x * box.width(), box.top() + y * box.height());
         };
+        const auto fill_triangle = [painter, &colour](QPointF a, QPointF b, QPointF c) {
+            QPainterPath triangle(a);
+            triangle.lineTo(b);
+            triangle.lineTo(c);
+            triangle.closeSubpath();
+            painter->fillPath(triangle, colour);
+        };
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         switch (glyph_) {
-            case TButtonGlyph::start: {
-                QPainterPath triangle(at(0.25, 0.15));
-                triangle.lineTo(at(0.85, 0.5));
-                triangle.lineTo(at(0.25, 0.85));
-                triangle.closeSubpath();
-                painter->fillPath(triangle, colour);
+            case TButtonGlyph::start:
+                fill_triangle(at(0.25, 0.15), at(0.85, 0.5), at(0.25, 0.85));
                 break;
-            }
             case TButtonGlyph::stop:
                 painter->fillRect(QRectF(at(0.2, 0.2), at(0.8, 0.8)), colour);
                 break;
@@ -47,11 +49,7 @@ public:
                 arc.arcMoveTo(circle, 60);
                 arc.arcTo(circle, 60, 280);
                 painter->strokePath(arc, QPen(colour, side * 0.12, Qt::SolidLine, Qt::FlatCap));
-                QPainterPath head(at(0.5, 0.02));
-                head.lineTo(at(0.78, 0.22));
-                head.lineTo(at(0.5, 0.42));
-                head.closeSubpath();
-                painter->fillPath(head, colour);
+                fill_triangle(at(0.5, 0.02), at(0.78, 0.22), at(0.5, 0.42));
                 break;
             }
         }
